@@ -1,0 +1,33 @@
+// The console's error reports and the one way the program ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace console {
+
+// Where a console service was called from; the error report shows it as its "address".
+struct CallSite {
+  const char* file = "";
+  int line = 0;
+  // Default argument of every service that can refuse its arguments, so the report names the caller.
+  static constexpr CallSite here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return CallSite{file, line};
+  }
+};
+
+// "XXXX:YYYY": a 16-bit checksum of the calling source file's name, then its line number, both in
+// upper-case hexadecimal. A developer finds the file with `slivo --where XXXX:YYYY`-style lookups of
+// fileChecksum over the source tree (see CONTRIBUTING.md).
+std::string formatAddress(const CallSite& site);
+std::uint16_t fileChecksum(const char* path);
+
+// Thrown by the end of the program and caught once, in main: the stack unwinds, frontends restore
+// what they changed, and main returns `status`. `message` is printed on stderr once the display is
+// handed back (an error report, "*Break", or a frontend's reason).
+struct ProgramEnd {
+  int status = 0;
+  std::string message;
+};
+
+}  // namespace console

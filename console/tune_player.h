@@ -1,0 +1,33 @@
+// The tune player's note queue, shared between the game (which queues) and the audio side (which
+// takes tones out, possibly from its own thread).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+
+#include "console/machine.h"
+
+namespace console {
+
+class TunePlayer final : public ToneSource {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+
+  // Queues one entry; false when the queue is full (the caller waits and tries again).
+  bool tryQueue(const Tone& tone);
+  // Drops everything queued (the end of the program).
+  void clear();
+  std::size_t queued() const;
+
+  std::optional<Tone> takeTone() override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<Tone, kCapacity> entries_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,20 @@
+// The game: start-up, the games one after another, and the way out.
+#pragma once
+
+#include <functional>
+
+#include "console/console.h"
+
+namespace game {
+
+// What the entry point may want to hear about; the game works the same without it.
+struct Hooks {
+  // The game-over message is on the screen and the game waits for the player.
+  std::function<void()> onGameOver;
+};
+
+// Runs the program from start-up: asks the joystick question, plays game after game. Leaves only
+// by throwing console::ProgramEnd (Q at the game over, an error report, a frontend's end request).
+[[noreturn]] void runProgram(console::Console& console, const Hooks& hooks = {});
+
+}  // namespace game
