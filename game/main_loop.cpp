@@ -1,0 +1,73 @@
+// The main loop: the time of the game, the controls, the skier, then the trees and the bonus.
+#include <cmath>
+#include <string_view>
+
+#include "game/skier_game.h"
+
+namespace game {
+namespace {
+
+struct SkierFigure {
+  int firstColumnOffset;  // from skierColumn
+  std::string_view rows[3];
+};
+
+// "\xBA" is the double vertical line of the body, "\xB3" the single one of the straight legs.
+constexpr SkierFigure kLeaningLeft = {0, {"\\ O ", " \\\xBA ", "  \\ "}};
+constexpr SkierFigure kStraight = {0, {" O ", "-\xBA-", " \xB3 "}};
+constexpr SkierFigure kLeaningRight = {-1, {" O /", " \xBA/ ", " /  "}};
+
+}  // namespace
+
+void SkierGame::runMainLoop() {
+  GameState& s = state_;
+  for (;;) {
+    con_.setColors(12, 7);
+    con_.moveCursor(4, 31);
+    const std::string clock = con_.getClock();
+    con_.printLine(std::string_view(clock).substr(3, 5));
+    con_.setColors(1, 0);
+
+    if (s.useJoystick != 0) {
+      con_.setColors(std::nullopt, 0);
+      s.joystickX = static_cast<std::int16_t>(con_.readStick(0));
+      if (s.joystickX < 70) s.direction = -1;
+      if (s.joystickX > 170) s.direction = 1;
+      if (s.joystickX > 70 && s.joystickX < 170) s.direction = 0;
+    } else {
+      s.keyText = con_.pollKey();
+      if (s.keyText == "F") s.direction = -1;
+      if (s.keyText == "G") s.direction = 0;
+      if (s.keyText == "H") s.direction = 1;
+    }
+
+    s.skierColumn = static_cast<std::int16_t>(s.skierColumn + s.direction);
+    if (s.skierColumn < 2) s.skierColumn = 2;
+    if (s.skierColumn > 27) s.skierColumn = 27;
+
+    con_.setColors(3);
+    drawSkier();
+
+    ++s.tick;
+    // Capped before the conversion, so a level past 32767 (131,068 trees) cannot overflow it.
+    s.maxTrees = s.level >= 10.0f ? std::int16_t{10} : static_cast<std::int16_t>(std::floor(s.level));
+
+    if (advanceTrees()) return;
+    bonusStep();
+  }
+}
+
+void SkierGame::drawSkier() {
+  const SkierFigure& figure = state_.direction < 0   ? kLeaningLeft
+                              : state_.direction > 0 ? kLeaningRight
+                                                     : kStraight;
+  const int column = state_.skierColumn + figure.firstColumnOffset;
+  con_.moveCursor(19, column);
+  con_.printLine(figure.rows[0]);
+  con_.moveCursor(20, column);
+  con_.printLine(figure.rows[1]);
+  con_.moveCursor(21, column);
+  con_.printText(figure.rows[2]);
+}
+
+}  // namespace game

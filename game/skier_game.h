@@ -1,0 +1,43 @@
+// The game's routines over one GameState and one console.
+#pragma once
+
+#include "console/console.h"
+#include "game/game.h"
+#include "game/game_state.h"
+
+namespace game {
+
+class SkierGame {
+ public:
+  SkierGame(console::Console& console, const Hooks& hooks) : con_(console), hooks_(hooks) {}
+
+  // Start-up, then game after game; leaves only through console::ProgramEnd.
+  [[noreturn]] void run();
+
+  // The routines, public so that scenario tests can drive a single step.
+  void startUp();
+  void startNewGame();  // one whole game, up to the restart (returns) or the end (throws)
+  void askJoystick();
+  void drawFixedScreen();
+  void showScore();
+  void runMainLoop();   // returns at the collision
+  bool advanceTrees();  // true when a tree hit the skier
+  void bonusStep();
+  void runGameOver();   // returns to restart; Q ends the program
+
+  GameState& state() { return state_; }
+
+ private:
+  void drawSkier();
+  void drawTree(int i);
+  bool treeHitsSkier(int i) const;
+
+  console::Console& con_;
+  const Hooks& hooks_;
+  GameState state_;
+};
+
+// The side panel's 23 lines (code page 437), the title logo included.
+const std::array<std::string, 23>& panelLines();
+
+}  // namespace game

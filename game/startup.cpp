@@ -1,0 +1,57 @@
+// Start-up once per run, the new-game step and the joystick question.
+#include "game/skier_game.h"
+
+namespace game {
+namespace {
+
+int twoDigits(const std::string& text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+}  // namespace
+
+void runProgram(console::Console& console, const Hooks& hooks) {
+  SkierGame game(console, hooks);
+  game.run();
+}
+
+void SkierGame::run() {
+  startUp();
+  // Each game returns here at its restart; the end of the program leaves by throwing.
+  for (;;) startNewGame();
+}
+
+void SkierGame::startUp() {
+  const int seconds = twoDigits(con_.getClock(), 6);
+  const int minutes = twoDigits(con_.getClock(), 3);
+  con_.seedRandom(seconds * minutes);
+  con_.setTextMode();
+  con_.setColors(7, 0, 7);
+  con_.hideKeyLine();
+  con_.clearScreen();
+}
+
+void SkierGame::startNewGame() {
+  state_.tick = 0;
+  state_.score = 0;
+  state_.skierColumn = 20;
+  state_.level = 1.0f;
+  state_.treeRow[1] = 1;
+  state_.treeColumn[1] = 10;
+  state_.treeCount = 1;
+  if (state_.joystickAsked != 1) askJoystick();
+  drawFixedScreen();
+  runMainLoop();
+  runGameOver();
+}
+
+void SkierGame::askJoystick() {
+  con_.moveCursor(13, 30);
+  const std::string answer = con_.readLine("         VUOI USARE IL JOYSTICK");
+  state_.keyText = answer.substr(0, 1);
+  if (state_.keyText == "Y") state_.useJoystick = 1;
+  state_.joystickAsked = 1;
+  con_.setColors(0, 7);
+}
+
+}  // namespace game
