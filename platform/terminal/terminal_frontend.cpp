@@ -1,0 +1,475 @@
+// The terminal frontend: terminal modes, signals, resizing, suspending, and the frame pace.
+#include "platform/terminal/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "console/error_report.h"
+#include "platform/terminal/terminfo.h"
+
+namespace platform {
+namespace {
+
+// What the signal handlers share with the frontend. Signals are process-wide, so there is one of
+// these, and at most one frontend owns it at a time.
+struct SignalShared {
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  int in = -1;
+  int out = -1;
+  termios found{};                         // the modes the terminal had before we came
+  volatile std::sig_atomic_t changed = 0;  // our modes and screen are in force
+  char restore[256] = {};                  // what leaves our screen, written from a handler
+  std::size_t restoreLength = 0;
+  volatile std::sig_atomic_t endSignal = 0;
+  volatile std::sig_atomic_t stopRequested = 0;
+  volatile std::sig_atomic_t continued = 0;
+  volatile std::sig_atomic_t resized = 0;
+  bool owned = false;
+};
+SignalShared gShared;
+
+constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGSEGV, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kEscapeDelayMs = 50;
+constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
+constexpr std::size_t kMaxQueuedKeys = 64;
+
+// Async-signal-safe from here to the end of the handlers.
+void wake() {
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::write(gShared.wakeWrite, &byte, 1);
+  errno = saved;
+}
+
+void restoreFromHandler() {
+  if (!gShared.changed) return;
+  std::size_t done = 0;
+  while (done < gShared.restoreLength) {
+    const ssize_t n = ::write(gShared.out, gShared.restore + done, gShared.restoreLength - done);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(gShared.in, TCSANOW, &gShared.found);
+  gShared.changed = 0;
+}
+
+extern "C" void onEndSignal(int signal) {
+  if (gShared.endSignal == 0) gShared.endSignal = signal;
+  wake();
+}
+extern "C" void onStop(int) {
+  gShared.stopRequested = 1;
+  wake();
+}
+extern "C" void onContinue(int) {
+  gShared.continued = 1;
+  wake();
+}
+extern "C" void onResize(int) {
+  gShared.resized = 1;
+  wake();
+}
+// Restores the terminal, then lets the signal do what it would have done: blocked while its
+// handler runs, the raised signal arrives with its default action as the handler returns.
+extern "C" void onFatal(int signal) {
+  restoreFromHandler();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+struct sigaction handlerFor(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+void installHandlers() {
+  for (int s : kEndSignals) {
+    const auto action = handlerFor(onEndSignal);
+    sigaction(s, &action, nullptr);
+  }
+  for (int s : kFatalSignals) {
+    const auto action = handlerFor(onFatal);
+    sigaction(s, &action, nullptr);
+  }
+  const auto stop = handlerFor(onStop);
+  sigaction(SIGTSTP, &stop, nullptr);
+  const auto cont = handlerFor(onContinue);
+  sigaction(SIGCONT, &cont, nullptr);
+  const auto winch = handlerFor(onResize);
+  sigaction(SIGWINCH, &winch, nullptr);
+}
+
+void resetHandlers() {
+  auto reset = [](int s) { std::signal(s, SIG_DFL); };
+  for (int s : kEndSignals)
+    reset(s);
+  for (int s : kFatalSignals)
+    reset(s);
+  for (int s : kOtherSignals)
+    reset(s);
+}
+
+std::string printable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0' && out.size() < 40; ++p)
+    out += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+  return out;
+}
+
+[[noreturn]] void cannotStart(const std::string& why) {
+  throw console::ProgramEnd{2, "slivo: " + why};
+}
+
+}  // namespace
+
+TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
+    : decoder_(escapeDelayFromEnvironment(std::getenv("ESCDELAY"), kEscapeDelayMs)),
+      framePeriod_(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(options.pace.frameSeconds()))) {
+  assert(!gShared.owned && "one terminal frontend at a time");
+  // Check everything before changing anything, so that a refusal leaves the terminal untouched.
+  if (!isatty(in_) || !isatty(out_))
+    cannotStart("the game needs a terminal: standard input and output must both be one");
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') cannotStart("TERM is not set, so the terminal is unknown");
+  if (std::strcmp(term, "dumb") == 0) cannotStart("this terminal (TERM=dumb) cannot show the game");
+  std::string problem;
+  terminfo_ = Terminfo::load(term, out_, problem);
+  if (!terminfo_) {
+    if (problem == "unknown") problem = "the terminal type '" + printable(term) + "' is unknown";
+    cannotStart(problem);
+  }
+  const Terminfo& ti = *terminfo_;
+  if (ti.text("cup").empty() || ti.text("clear").empty())
+    cannotStart("this terminal (TERM=" + printable(term) + ") cannot place its cursor");
+
+  const ColourMode mode = chooseColourMode(std::getenv("COLORTERM"), ti.number("colors"));
+  StyleCapabilities styles{ti.text("sgr0"), ti.text("blink"), ti.text("bold"),
+                           [&ti](int colour) { return ti.format("setaf", colour); },
+                           [&ti](int colour) { return ti.format("setab", colour); }};
+  const bool colours = !ti.text("setaf").empty() && !ti.text("setab").empty();
+  renderer_ = std::make_unique<ScreenRenderer>(
+      AttributeStyle(colours || mode == ColourMode::kTrueColour ? mode : ColourMode::kNone, styles),
+      CursorStrings{[this](int row, int column) { return terminfo_->format("cup", row, column); },
+                    ti.text("cnorm"), ti.text("civis")});
+  hide_ = ti.text("civis");
+  clear_ = styles.reset + ti.text("clear");
+  lastCellScrolls_ = ti.flag("am") && !ti.flag("xenl");
+  const std::string alternate = ti.text("smcup");
+  enter_ = alternate + hide_ + clear_;
+  // Without an alternate screen the shell's screen cannot come back; leave it cleared instead.
+  leave_ = styles.reset + ti.text("cnorm") + (alternate.empty() ? clear_ : ti.text("rmcup"));
+
+  std::string warning;
+  tones_ = openToneOutput(options.devices, warning);
+  if (!warning.empty()) warnings_.push_back(warning);
+  gamepads_ = openGamepads(warning);
+  if (!warning.empty()) warnings_.push_back(warning);
+
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) cannotStart("no pipe for signals");
+  gShared.wakeRead = pipeEnds[0];
+  gShared.wakeWrite = pipeEnds[1];
+  gShared.in = in_;
+  gShared.out = out_;
+  tcgetattr(in_, &gShared.found);
+  const std::size_t length = std::min(leave_.size(), sizeof gShared.restore);
+  std::memcpy(gShared.restore, leave_.data(), length);
+  gShared.restoreLength = length;
+  gShared.endSignal = 0;
+  gShared.stopRequested = 0;
+  gShared.continued = 0;
+  gShared.resized = 0;
+  gShared.owned = true;
+  installHandlers();
+
+  enterModes();
+  updateSize();
+  redraw();
+}
+
+TerminalFrontend::~TerminalFrontend() {
+  leaveModes();
+  resetHandlers();
+  ::close(gShared.wakeRead);
+  ::close(gShared.wakeWrite);
+  gShared.wakeRead = gShared.wakeWrite = -1;
+  gShared.owned = false;
+  for (const std::string& warning : warnings_)
+    std::cerr << warning << '\n';
+}
+
+// Raw mode: every byte reaches the program (Ctrl-C, Ctrl-S, Ctrl-Z included), nothing is echoed
+// or translated.
+void TerminalFrontend::enterModes() {
+  termios raw = gShared.found;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_, TCSADRAIN, &raw);
+  gShared.changed = 1;
+  terminalLost_ = false;
+  write(enter_);
+}
+
+void TerminalFrontend::leaveModes() {
+  if (!gShared.changed) return;
+  write(leave_);
+  tcsetattr(in_, TCSADRAIN, &gShared.found);
+  gShared.changed = 0;
+}
+
+// Ctrl-Z, or SIGTSTP from outside: the shell gets its terminal back, and the program stops until
+// it is continued. No frame passes meanwhile.
+void TerminalFrontend::suspend() {
+  gShared.stopRequested = 0;
+  leaveModes();
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+  const auto stop = handlerFor(onStop);
+  sigaction(SIGTSTP, &stop, nullptr);
+  gShared.continued = 0;
+  enterModes();
+  updateSize();
+  redraw();
+  if (deadline_) deadline_ = Clock::now();
+}
+
+void TerminalFrontend::updateSize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width_ = size.ws_col;
+    height_ = size.ws_row;
+  }
+  tooSmall_ = width_ < console::kColumns || height_ < console::kRows;
+  renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns &&
+                             height_ == console::kRows);
+}
+
+void TerminalFrontend::redraw() {
+  frame_ = clear_;
+  renderer_->invalidate();
+  if (tooSmall_) {
+    std::string notice =
+        "needs 80x25, this terminal is " + std::to_string(width_) + "x" + std::to_string(height_);
+    if (notice.size() > static_cast<std::size_t>(width_))
+      notice.resize(static_cast<std::size_t>(width_));
+    frame_ += hide_ + notice;
+  } else if (havePage_) {
+    renderer_->render(page_, cursor_, frame_);
+  }
+  write(frame_);
+}
+
+void TerminalFrontend::write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !terminalLost_) {
+    const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      terminalLost_ = true;
+      requestEnd(kStatusTerminalLost, "");
+    }
+  }
+}
+
+void TerminalFrontend::connectTones(console::ToneSource& tones) {
+  tones_->connect(tones);
+}
+
+console::TimeOfDay TerminalFrontend::startTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return {((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100LL +
+          now.tv_nsec / 10000000};
+}
+
+void TerminalFrontend::present(const console::TextPage& page,
+                               const console::CursorState& cursor,
+                               int) {
+  // The terminal has no border; the page is kept for redraws after a resize or a suspension.
+  page_ = page;
+  cursor_ = cursor;
+  havePage_ = true;
+  if (tooSmall_ || terminalLost_) return;
+  frame_.clear();
+  renderer_->render(page_, cursor_, frame_);
+  if (!frame_.empty()) write(frame_);
+}
+
+// Absolute deadlines one frame apart, so that no drift adds up; after a stall of more than two
+// frames (or a pause) the pace starts again from now rather than racing to catch up.
+void TerminalFrontend::waitFrame() {
+  waitedSincePoll_ = true;
+  const auto now = Clock::now();
+  if (!deadline_) deadline_ = now;
+  *deadline_ += framePeriod_;
+  if (*deadline_ < now - 2 * framePeriod_) deadline_ = now;
+  while (!end_) {
+    if (tooSmall_) {
+      waitEvents(std::nullopt);
+      if (!tooSmall_) deadline_ = Clock::now() + framePeriod_;
+      continue;
+    }
+    if (Clock::now() >= *deadline_) break;
+    waitEvents(*deadline_);
+  }
+}
+
+void TerminalFrontend::pollInput(console::InputSink& sink, std::int64_t) {
+  if (!waitedSincePoll_) waitEvents(Clock::now());
+  waitedSincePoll_ = false;
+  std::vector<DecodedKey> keys;
+  decoder_.expire(nowMs(), keys);
+  handleKeys(keys);
+  deliver(sink);
+  gamepads_->poll(sink);
+}
+
+void TerminalFrontend::waitInput(console::InputSink& sink, std::int64_t) {
+  gamepads_->poll(sink);
+  while (!deliver(sink))
+    waitEvents(std::nullopt);
+}
+
+void TerminalFrontend::tonesQueued() {
+  tones_->tonesQueued();
+}
+
+void TerminalFrontend::waitForTones(console::ToneSource& tones) {
+  tones_->waitForTones(tones);
+}
+
+void TerminalFrontend::silence() {
+  tones_->silence();
+}
+
+bool TerminalFrontend::deliver(console::InputSink& sink) {
+  const bool any = !keys_.empty() || end_;
+  for (const std::string& key : keys_)
+    sink.keyTyped(key);
+  keys_.clear();
+  if (end_) sink.endRequested(console::EndKind::kQuit, end_->status, end_->message);
+  return any;
+}
+
+void TerminalFrontend::waitEvents(std::optional<Clock::time_point> until) {
+  pollfd fds[2] = {{gShared.wakeRead, POLLIN, 0}, {in_, POLLIN, 0}};
+  const nfds_t count = terminalLost_ ? 1 : 2;
+  // A pending escape sequence must be decided when its delay runs out.
+  if (const auto escape = decoder_.deadlineMs()) {
+    const auto at = Clock::time_point(std::chrono::milliseconds(*escape));
+    if (!until || at < *until) until = at;
+  }
+  timespec timeout{};
+  timespec* timeoutPointer = nullptr;
+  if (until) {
+    const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+    timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+    timeoutPointer = &timeout;
+  }
+  const int ready = ppoll(fds, count, timeoutPointer, nullptr);
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    char drain[64];
+    while (::read(gShared.wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  handleSignals();
+  if (ready > 0 && count > 1 && fds[1].revents != 0) readTerminal();
+  std::vector<DecodedKey> keys;
+  decoder_.expire(nowMs(), keys);
+  handleKeys(keys);
+}
+
+void TerminalFrontend::readTerminal() {
+  char bytes[4096];
+  const ssize_t n = ::read(in_, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    // End of input or an I/O error: the terminal is gone, and is never polled again.
+    terminalLost_ = true;
+    requestEnd(kStatusTerminalLost, "");
+    return;
+  }
+  std::vector<DecodedKey> keys;
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), nowMs(), keys);
+  handleKeys(keys);
+}
+
+void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
+  for (DecodedKey& key : keys) {
+    if (key.kind == DecodedKey::Kind::kSuspend) {
+      suspend();
+    } else if (tooSmall_) {
+      // Nothing can be seen, so nothing typed counts, except the way out.
+      if (key.text == "\x03") requestEnd(128 + SIGINT, "");
+    } else if (keys_.size() < kMaxQueuedKeys) {
+      keys_.push_back(std::move(key.text));
+    }
+  }
+  keys.clear();
+}
+
+void TerminalFrontend::handleSignals() {
+  if (const int signal = gShared.endSignal) requestEnd(128 + signal, "");
+  if (gShared.stopRequested) suspend();
+  if (gShared.continued) {
+    // Stopped and continued from outside: the shell may have changed the modes meanwhile.
+    gShared.continued = 0;
+    gShared.changed = 0;
+    enterModes();
+    updateSize();
+    redraw();
+    if (deadline_) deadline_ = Clock::now();
+  }
+  if (gShared.resized) {
+    gShared.resized = 0;
+    updateSize();
+    redraw();
+  }
+}
+
+void TerminalFrontend::requestEnd(int status, std::string message) {
+  if (!end_) end_ = EndRequest{status, std::move(message)};
+}
+
+std::int64_t TerminalFrontend::nowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+std::unique_ptr<console::Machine> makeTerminalFrontend(const FrontendOptions& options) {
+  // Typed and shown text is UTF-8 on any terminal of today; the numeric locale stays "C".
+  std::setlocale(LC_CTYPE, "");
+  return std::make_unique<TerminalFrontend>(options);
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// The terminal frontend: the page in a real terminal, keys from it, the pace kept with poll().
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/machine.h"
+#include "platform/devices.h"
+#include "platform/frontend.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_renderer.h"
+
+namespace platform {
+
+class Terminfo;
+
+// Shows the page on the terminal of standard input and output: raw mode, the alternate screen,
+// the cursor hidden except while the line editor waits. Ctrl-Z suspends, a resize redraws, a
+// terminal smaller than 80x25 shows a notice instead and holds the game. Hang-up, termination and
+// interrupt signals end the program through the console; fatal signals restore the terminal and
+// then take their course. The destructor hands the terminal back as it was found.
+class TerminalFrontend final : public console::Machine {
+ public:
+  // Throws console::ProgramEnd{2, ...} when standard input and output are no usable terminal,
+  // having changed nothing.
+  explicit TerminalFrontend(const FrontendOptions& options);
+  ~TerminalFrontend() override;
+  TerminalFrontend(const TerminalFrontend&) = delete;
+  TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+  void connectTones(console::ToneSource& tones) override;
+  console::TimeOfDay startTime() override;
+  void present(const console::TextPage& page,
+               const console::CursorState& cursor,
+               int border) override;
+  void waitFrame() override;
+  void pollInput(console::InputSink& sink, std::int64_t frame) override;
+  void waitInput(console::InputSink& sink, std::int64_t frame) override;
+  void tonesQueued() override;
+  void waitForTones(console::ToneSource& tones) override;
+  void silence() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct EndRequest {
+    int status;
+    std::string message;
+  };
+
+  void enterModes();
+  void leaveModes();
+  void suspend();
+  void updateSize();
+  void redraw();
+  void write(const std::string& bytes);
+  // Blocks until `until` (forever when empty), a signal, or input; handles what arrived.
+  void waitEvents(std::optional<Clock::time_point> until);
+  void readTerminal();
+  void handleSignals();
+  void handleKeys(std::vector<DecodedKey>& keys);
+  void requestEnd(int status, std::string message);
+  // Hands queued keys and a pending end request to the console; true when anything went.
+  bool deliver(console::InputSink& sink);
+  std::int64_t nowMs() const;
+
+  int in_ = 0;
+  int out_ = 1;
+  std::unique_ptr<Terminfo> terminfo_;
+  std::unique_ptr<ScreenRenderer> renderer_;
+  KeyDecoder decoder_;
+  std::string enter_, leave_;  // what enters and leaves the alternate screen with a hidden cursor
+  std::string clear_, hide_;
+  bool lastCellScrolls_ = false;  // auto-margins without the newline glitch
+
+  std::unique_ptr<ToneOutput> tones_;
+  std::unique_ptr<GamepadInput> gamepads_;
+  std::vector<std::string> warnings_;
+
+  Clock::duration framePeriod_;
+  std::optional<Clock::time_point> deadline_;
+  bool waitedSincePoll_ = false;
+
+  int width_ = 80;
+  int height_ = 25;
+  bool tooSmall_ = false;
+  bool terminalLost_ = false;
+  bool havePage_ = false;
+  console::TextPage page_;
+  console::CursorState cursor_;
+  std::string frame_;  // reused output buffer
+
+  std::vector<std::string> keys_;
+  std::optional<EndRequest> end_;
+};
+
+}  // namespace platform

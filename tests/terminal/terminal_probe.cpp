@@ -1,0 +1,102 @@
+// A small program that drives the terminal frontend without the game, for end-to-end tests of the
+// frontend itself: it shows the frame count and the keys typed, and ends on q (status 0).
+//
+//   slivo_terminal_probe [--speed N]      r: wait for keys as the line editor does, cursor shown
+//                                          q: end;  k: abort (a fatal signal)
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "console/error_report.h"
+#include "platform/frontend.h"
+
+namespace {
+
+class ProbeSink final : public console::InputSink {
+ public:
+  void keyTyped(std::string_view key) override { keys += std::string(key); }
+  void stickMoved(const console::StickCounts&) override {}
+  void buttonChanged(int, bool) override {}
+  void endRequested(console::EndKind, int status, std::string message) override {
+    if (!end) end = console::ProgramEnd{status, std::move(message)};
+  }
+  std::string keys;
+  std::optional<console::ProgramEnd> end;
+};
+
+void write(console::TextPage& page,
+           int row,
+           int column,
+           const std::string& text,
+           std::uint8_t attr) {
+  for (char c : text) {
+    if (column > console::kColumns) break;
+    page.at(row, column++) = console::Cell{static_cast<std::uint8_t>(c), attr};
+  }
+}
+
+std::string hex(const std::string& keys) {
+  std::string out;
+  char buffer[4];
+  for (char c : keys) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(c));
+    out += buffer;
+  }
+  return out;
+}
+
+int run(const platform::FrontendOptions& options) {
+  auto machine = platform::makeTerminalFrontend(options);
+  console::TextPage page;
+  for (int column = 1; column <= console::kColumns; ++column) {
+    page.at(25, column) = console::Cell{static_cast<std::uint8_t>(176 + column % 3), 0x1E};
+  }
+  write(page, 3, 1, "PROBE \xDB\xB3\xBA", 0x0C);
+  ProbeSink sink;
+  std::string seen;
+  std::int64_t frame = 0;
+  bool lineMode = false;
+  try {
+    for (;;) {
+      write(page, 1, 1, "frame " + std::to_string(frame), 0x07);
+      write(page, 2, 1, "keys " + hex(seen.substr(seen.size() > 20 ? seen.size() - 20 : 0)), 0x0A);
+      console::CursorState cursor{13, 39, lineMode};
+      machine->present(page, cursor, 0);
+      if (lineMode) {
+        machine->waitInput(sink, frame);
+      } else {
+        machine->waitFrame();
+        machine->pollInput(sink, ++frame);
+      }
+      if (sink.end) throw *sink.end;
+      for (char c : sink.keys) {
+        if (c == 'q') throw console::ProgramEnd{0, ""};
+        if (c == 'k') std::abort();
+        if (c == 'r') lineMode = !lineMode;
+      }
+      seen += sink.keys;
+      sink.keys.clear();
+    }
+  } catch (const console::ProgramEnd& end) {
+    machine.reset();
+    if (!end.message.empty()) std::cerr << end.message << '\n';
+    std::cout << "probe ended at frame " << frame << " keys " << hex(seen) << std::endl;
+    return end.status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::FrontendOptions options;
+  if (argc == 3 && std::string(argv[1]) == "--speed")
+    options.pace = console::Pace::perSecond(std::atof(argv[2]));
+  options.devices.sound = false;
+  try {
+    return run(options);
+  } catch (const console::ProgramEnd& end) {
+    std::cerr << end.message << '\n';
+    return end.status;
+  }
+}
