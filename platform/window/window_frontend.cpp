@@ -1,0 +1,597 @@
+// The window frontend: an SDL2 window that shows the text page, turns keys into what pollKey
+// returns and keeps the frame pace; sound and gamepads come from platform/devices.h.
+#include "platform/window/window_frontend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "console/error_report.h"
+#include "platform/cp437.h"
+#include "platform/frontend.h"
+#include "platform/vga/text_renderer.h"
+
+namespace platform {
+namespace window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPictureWidth = vga::kTextWidth + 2 * kBorderX;
+constexpr int kPictureHeight = vga::kTextHeight + 2 * kBorderY;
+
+// While waiting, the window is looked at this often (expose, resize, close, a key in waitInput).
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// A frame later than this is not caught up with: the pace starts afresh from now.
+constexpr auto kResyncAfter = std::chrono::milliseconds(250);
+
+// The one termination signal that arrived, for the next Machine call to act on.
+volatile std::sig_atomic_t gSignal = 0;
+extern "C" void onTerminationSignal(int signal) {
+  gSignal = signal;
+}
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool hasWindowSystem() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+#if defined(__unix__) && !defined(__APPLE__)
+  // An explicit SDL video driver (offscreen, kmsdrm, ...) needs neither.
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+#else
+  (void)set;
+  return true;
+#endif
+}
+
+console::TimeOfDay localTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
+  return console::TimeOfDay{((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 +
+                            std::clamp<std::int64_t>(hundredths, 0, 99)};
+}
+
+// Counts what reaches the sink, so that waitInput knows when something was delivered.
+class CountingSink final : public console::InputSink {
+ public:
+  explicit CountingSink(console::InputSink& inner) : inner_(inner) {}
+  int delivered() const { return delivered_; }
+
+  void keyTyped(std::string_view keyText) override {
+    ++delivered_;
+    inner_.keyTyped(keyText);
+  }
+  void stickMoved(const console::StickCounts& counts) override {
+    ++delivered_;
+    inner_.stickMoved(counts);
+  }
+  void buttonChanged(int button, bool down) override {
+    ++delivered_;
+    inner_.buttonChanged(button, down);
+  }
+  void endRequested(console::EndKind kind, int status, std::string message) override {
+    ++delivered_;
+    inner_.endRequested(kind, status, std::move(message));
+  }
+
+ private:
+  console::InputSink& inner_;
+  int delivered_ = 0;
+};
+
+std::string scanKey(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+// The key a key press gives when it has no character of its own (those arrive as text input), or
+// nothing. Ctrl with a letter gives that letter's control code, as on the PC; Ctrl-C is the Break.
+std::string keyWithoutText(const SDL_Keysym& key) {
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  const bool numLock = (key.mod & KMOD_NUM) != 0;
+  switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "\r";
+    case SDLK_BACKSPACE:
+      return "\b";
+    case SDLK_ESCAPE:
+      return "\x1b";
+    case SDLK_TAB:
+      return "\t";
+    case SDLK_UP:
+      return scanKey(72);
+    case SDLK_DOWN:
+      return scanKey(80);
+    case SDLK_LEFT:
+      return scanKey(75);
+    case SDLK_RIGHT:
+      return scanKey(77);
+    case SDLK_HOME:
+      return scanKey(71);
+    case SDLK_END:
+      return scanKey(ctrl ? 117 : 79);
+    case SDLK_PAGEUP:
+      return scanKey(73);
+    case SDLK_PAGEDOWN:
+      return scanKey(81);
+    case SDLK_INSERT:
+      return scanKey(82);
+    case SDLK_DELETE:
+      return scanKey(83);
+    case SDLK_F11:
+      return scanKey(133);
+    case SDLK_F12:
+      return scanKey(134);
+    default:
+      break;
+  }
+  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return scanKey(59 + (key.sym - SDLK_F1));
+  if (!numLock) {
+    // Without Num Lock the keypad is the PC's cursor pad; with it, its digits arrive as text.
+    switch (key.sym) {
+      case SDLK_KP_8:
+        return scanKey(72);
+      case SDLK_KP_2:
+        return scanKey(80);
+      case SDLK_KP_4:
+        return scanKey(75);
+      case SDLK_KP_6:
+        return scanKey(77);
+      case SDLK_KP_7:
+        return scanKey(71);
+      case SDLK_KP_1:
+        return scanKey(ctrl ? 117 : 79);
+      case SDLK_KP_9:
+        return scanKey(73);
+      case SDLK_KP_3:
+        return scanKey(81);
+      case SDLK_KP_0:
+        return scanKey(82);
+      case SDLK_KP_PERIOD:
+        return scanKey(83);
+      default:
+        break;
+    }
+  }
+  if (ctrl && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    return std::string(1, static_cast<char>(key.sym - SDLK_a + 1));
+  }
+  return {};
+}
+
+// Decodes UTF-8 text input into code page 437 keys; characters without a code are dropped.
+void typeText(const char* text, console::InputSink& sink) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  while (*bytes) {
+    char32_t point = *bytes;
+    if (point >= 0x80 && point < 0xC0) {  // a stray continuation byte
+      ++bytes;
+      continue;
+    }
+    int extra = point >= 0xF0 ? 3 : point >= 0xE0 ? 2 : point >= 0xC0 ? 1 : 0;
+    if (extra) point &= 0x3F >> extra;
+    ++bytes;
+    for (; extra > 0 && (*bytes & 0xC0) == 0x80; --extra, ++bytes)
+      point = (point << 6) | (*bytes & 0x3F);
+    if (extra > 0) continue;  // a broken sequence
+    // Control characters come with their key press instead.
+    if (point < 0x20 || point == 0x7F) continue;
+    if (auto code = unicodeToCp437(point)) sink.keyTyped(std::string(1, static_cast<char>(*code)));
+  }
+}
+
+class WindowFrontend final : public console::Machine {
+ public:
+  explicit WindowFrontend(const FrontendOptions& options);
+  ~WindowFrontend() override;
+
+  void connectTones(console::ToneSource& tones) override { tones_->connect(tones); }
+  console::TimeOfDay startTime() override { return localTimeOfDay(); }
+  void present(const console::TextPage& page,
+               const console::CursorState& cursor,
+               int border) override;
+  void waitFrame() override;
+  void pollInput(console::InputSink& sink, std::int64_t frame) override;
+  void waitInput(console::InputSink& sink, std::int64_t frame) override;
+  void tonesQueued() override { tones_->tonesQueued(); }
+  void waitForTones(console::ToneSource& tones) override { tones_->waitForTones(tones); }
+  void silence() override { tones_->silence(); }
+
+  Capture capture();
+
+ private:
+  std::int64_t elapsedMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+  }
+  // Draws the picture as it should look now: the texture again when the page or the blink phase
+  // changed, then the whole output.
+  void redraw();
+  // Redraws when the blink phase has moved on; returns when it next may.
+  Clock::time_point keepBlinking();
+  // Window events that need no sink (expose, resize, focus, minimise); keys stay queued.
+  void takeWindowEvents();
+  // Every event of the window, keys included, into the sink; then the gamepads.
+  void takeAllEvents(console::InputSink& sink);
+  void handleWindowEvent(const SDL_WindowEvent& event);
+  void toggleFullscreen();
+  bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+
+  FrontendOptions options_;
+  std::unique_ptr<ToneOutput> tones_;
+  std::unique_ptr<GamepadInput> gamepads_;
+  std::string deviceWarning_;
+  struct sigaction oldActions_[std::size(kEndSignals)] = {};
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+
+  console::TextPage page_;
+  console::CursorState cursor_;
+  int border_ = 0;
+  bool textureStale_ = true;
+  vga::BlinkPhase shownBlink_;
+
+  Clock::time_point start_ = Clock::now();
+  Clock::duration frame_;
+  Clock::time_point deadline_{};
+  bool paced_ = false;
+  bool focusLost_ = false;
+  bool closeAsked_ = false;
+};
+
+WindowFrontend::WindowFrontend(const FrontendOptions& options)
+    : options_(options),
+      frame_(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(options.pace.frameSeconds()))) {
+  // Termination signals end the program through its normal end, with status 128 + N, rather
+  // than as the window's close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw console::ProgramEnd{2, std::string("slivo: cannot open a window: ") + SDL_GetError()};
+  }
+  auto fail = [this](const std::string& what) {
+    const std::string message = "slivo: cannot open a window: " + what + ": " + SDL_GetError();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw console::ProgramEnd{2, message};
+  };
+
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const Rect size =
+      initialWindowSize(usable.w, usable.h, options.squarePixels, options.integerScale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Slivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, flags);
+  if (!window_) fail("no window");
+  SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) fail("no renderer");
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               vga::kTextWidth, vga::kTextHeight);
+  if (!texture_) fail("no texture");
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+
+  gSignal = 0;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(kEndSignals[i], &action, &oldActions_[i]);
+  }
+
+  std::string soundWarning;
+  std::string padWarning;
+  tones_ = openToneOutput(options.devices, soundWarning);
+  gamepads_ = openGamepads(padWarning);
+  deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
+  redraw();
+}
+
+WindowFrontend::~WindowFrontend() {
+  if (tones_) tones_->silence();
+  tones_.reset();
+  gamepads_.reset();
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+    sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+  SDL_StopTextInput();
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!deviceWarning_.empty()) std::cerr << deviceWarning_ << "\n";
+}
+
+void WindowFrontend::present(const console::TextPage& page,
+                             const console::CursorState& cursor,
+                             int border) {
+  page_ = page;
+  cursor_ = cursor;
+  border_ = border;
+  textureStale_ = true;
+  redraw();
+}
+
+void WindowFrontend::redraw() {
+  const vga::BlinkPhase blink = vga::blinkPhaseAt(elapsedMs());
+  if (textureStale_ || (blink != shownBlink_ && vga::dependsOnBlink(page_, cursor_))) {
+    void* pixels = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitchBytes) == 0) {
+      vga::Target target;
+      target.pixels = static_cast<std::uint32_t*>(pixels);
+      target.pitchPixels = pitchBytes / 4;
+      vga::render(page_, cursor_, border_, blink, target);
+      SDL_UnlockTexture(texture_);
+    }
+    textureStale_ = false;
+  }
+  shownBlink_ = blink;
+
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Rect text = textArea(width, height, options_.squarePixels, options_.integerScale);
+  const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
+  SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                         static_cast<Uint8>(rgb), 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect destination{text.x, text.y, text.width, text.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  SDL_RenderPresent(renderer_);
+}
+
+Clock::time_point WindowFrontend::keepBlinking() {
+  const std::int64_t now = elapsedMs();
+  if (!vga::dependsOnBlink(page_, cursor_)) return Clock::time_point::max();
+  if (vga::blinkPhaseAt(now) != shownBlink_) redraw();
+  return start_ + std::chrono::milliseconds(vga::nextBlinkChangeMs(now));
+}
+
+void WindowFrontend::handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      redraw();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focusLost_ = true;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      closeAsked_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowFrontend::takeWindowEvents() {
+  SDL_PumpEvents();
+  SDL_Event events[16];
+  int count;
+  while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0) {
+    for (int i = 0; i < count; ++i)
+      handleWindowEvent(events[i].window);
+  }
+  // A closed window ends a pause, so that the next pollInput can end the program.
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) closeAsked_ = true;
+  while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
+                                 SDL_RENDER_DEVICE_RESET)) > 0) {
+    textureStale_ = true;
+    redraw();
+  }
+}
+
+void WindowFrontend::takeAllEvents(console::InputSink& sink) {
+  if (gSignal != 0) sink.endRequested(console::EndKind::kQuit, 128 + gSignal, "");
+  SDL_PumpEvents();
+  SDL_Event events[32];
+  int count;
+  // The joystick, game controller and audio device events belong to the devices of
+  // platform/devices.h, which take them in their own poll.
+  while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_QUIT, SDL_MOUSEWHEEL)) > 0) {
+    for (int i = 0; i < count; ++i) {
+      const SDL_Event& event = events[i];
+      switch (event.type) {
+        case SDL_QUIT:
+          closeAsked_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          handleWindowEvent(event.window);
+          break;
+        case SDL_TEXTINPUT:
+          typeText(event.text.text, sink);
+          break;
+        case SDL_KEYDOWN: {
+          const SDL_Keysym& key = event.key.keysym;
+          if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
+            if (!event.key.repeat) toggleFullscreen();
+            break;
+          }
+          const std::string text = keyWithoutText(key);
+          if (!text.empty()) sink.keyTyped(text);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  // Nobody reads these; they must not pile up in the queue.
+  SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
+  SDL_FlushEvents(SDL_SENSORUPDATE, SDL_SENSORUPDATE);
+  SDL_FlushEvents(SDL_USEREVENT, SDL_LASTEVENT);
+  while (SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
+                        SDL_RENDER_DEVICE_RESET) > 0) {
+    textureStale_ = true;
+    redraw();
+  }
+
+  if (focusLost_) {
+    focusLost_ = false;
+    gamepads_->releaseAll(sink);
+  }
+  if (closeAsked_) sink.endRequested(console::EndKind::kQuit, 0, "");
+  gamepads_->poll(sink);
+}
+
+void WindowFrontend::toggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  redraw();
+}
+
+void WindowFrontend::waitFrame() {
+  auto now = Clock::now();
+  if (!paced_ || now - deadline_ > kResyncAfter) {
+    deadline_ = now;
+    paced_ = true;
+  }
+  deadline_ += frame_;
+  bool paused = false;
+  for (;;) {
+    takeWindowEvents();
+    if (closeAsked_ || gSignal != 0) return;
+    now = Clock::now();
+    // A minimised window holds the game: no frames pass, so its clock stands still.
+    if (minimized()) {
+      paused = true;
+      std::this_thread::sleep_for(kPollInterval);
+      continue;
+    }
+    if (paused) {
+      deadline_ = now + frame_;
+      paused = false;
+    }
+    if (now >= deadline_) return;
+    const auto blinkAt = keepBlinking();
+    std::this_thread::sleep_until(std::min({deadline_, now + kPollInterval, blinkAt}));
+  }
+}
+
+void WindowFrontend::pollInput(console::InputSink& sink, std::int64_t /*frame*/) {
+  takeAllEvents(sink);
+}
+
+void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/) {
+  CountingSink counting(sink);
+  for (;;) {
+    takeAllEvents(counting);
+    if (counting.delivered() > 0) return;
+    const auto now = Clock::now();
+    const auto blinkAt = keepBlinking();
+    std::this_thread::sleep_until(std::min(now + kPollInterval, blinkAt));
+  }
+}
+
+Capture WindowFrontend::capture() {
+  redraw();
+  Capture shot;
+  SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
+  shot.text = textArea(shot.width, shot.height, options_.squarePixels, options_.integerScale);
+  // Read the picture as drawn, before it is presented again.
+  const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
+  SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                         static_cast<Uint8>(rgb), 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect destination{shot.text.x, shot.text.y, shot.text.width, shot.text.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
+                       shot.width * 4);
+  SDL_RenderPresent(renderer_);
+  for (auto& pixel : shot.pixels)
+    pixel &= 0xFFFFFF;
+  return shot;
+}
+
+}  // namespace
+
+double pixelHeight(bool squarePixels) {
+  return squarePixels ? 1.0 : (vga::kTextWidth * 3.0 / 4.0) / vga::kTextHeight;
+}
+
+Rect textArea(int outputWidth, int outputHeight, bool squarePixels, bool integerScale) {
+  const double tall = pixelHeight(squarePixels);
+  if (integerScale) {
+    auto heightScale = [&](int widthScale) {
+      return std::max(1, static_cast<int>(std::lround(widthScale * tall)));
+    };
+    int scale = 0;
+    while (kPictureWidth * (scale + 1) <= outputWidth &&
+           kPictureHeight * heightScale(scale + 1) <= outputHeight) {
+      ++scale;
+    }
+    if (scale > 0) {
+      const int width = vga::kTextWidth * scale;
+      const int height = vga::kTextHeight * heightScale(scale);
+      return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+    }
+  }
+  const double fit = std::min(outputWidth / static_cast<double>(kPictureWidth),
+                              outputHeight / (kPictureHeight * tall));
+  const int width = std::max(1, static_cast<int>(std::lround(vga::kTextWidth * fit)));
+  const int height = std::max(1, static_cast<int>(std::lround(vga::kTextHeight * tall * fit)));
+  return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+Rect initialWindowSize(int usableWidth, int usableHeight, bool squarePixels, bool integerScale) {
+  const double tall = pixelHeight(squarePixels);
+  const double roomWidth = usableWidth * 0.9;
+  const double roomHeight = usableHeight * 0.9;
+  if (integerScale) {
+    const Rect text =
+        textArea(static_cast<int>(roomWidth), static_cast<int>(roomHeight), squarePixels, true);
+    const int scaleX = text.width / vga::kTextWidth;
+    const int scaleY = text.height / vga::kTextHeight;
+    if (scaleX * vga::kTextWidth == text.width && scaleY * vga::kTextHeight == text.height) {
+      return Rect{0, 0, kPictureWidth * scaleX, kPictureHeight * scaleY};
+    }
+  }
+  double fit = std::min(roomWidth / kPictureWidth, roomHeight / (kPictureHeight * tall));
+  if (fit >= 1) fit = std::floor(fit);
+  return Rect{0, 0, static_cast<int>(std::lround(kPictureWidth * fit)),
+              static_cast<int>(std::lround(kPictureHeight * tall * fit))};
+}
+
+Capture captureWindow(console::Machine& machine) {
+  return dynamic_cast<WindowFrontend&>(machine).capture();
+}
+
+}  // namespace window
+
+std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options) {
+  if (!window::hasWindowSystem()) {
+    throw console::ProgramEnd{
+        2,
+        "slivo: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  }
+  return std::make_unique<window::WindowFrontend>(options);
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+// The window frontend under SDL's offscreen video driver: the picture read back from its renderer,
+// keys pushed into SDL's event queue, the geometry, and the refusal without a window system.
+#include "platform/window/window_frontend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/error_report.h"
+#include "platform/frontend.h"
+#include "platform/vga/text_renderer.h"
+
+namespace platform::window {
+namespace {
+
+struct RecordingSink final : console::InputSink {
+  std::vector<std::string> keys;
+  std::optional<int> endStatus;
+  void keyTyped(std::string_view keyText) override { keys.emplace_back(keyText); }
+  void stickMoved(const console::StickCounts&) override {}
+  void buttonChanged(int, bool) override {}
+  void endRequested(console::EndKind, int status, std::string) override {
+    if (!endStatus) endStatus = status;
+  }
+};
+
+FrontendOptions quietOptions() {
+  FrontendOptions options;
+  options.devices.sound = false;
+  return options;
+}
+
+console::TextPage samplePage() {
+  console::TextPage page;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      page.at(row, column) = {static_cast<std::uint8_t>(row * 7 + column),
+                              static_cast<std::uint8_t>((row + column) & 0x7F)};
+    }
+  }
+  page.at(1, 1) = {0xDB, 0x0C};  // a full block in light red
+  page.at(20, 30) = {0xC4, 0x70};
+  return page;
+}
+
+TEST(WindowFrontend, ShowsThePageAsTheVgaRendererDrawsIt) {
+  FrontendOptions options = quietOptions();
+  options.squarePixels = true;
+  options.integerScale = true;
+  auto machine = makeWindowFrontend(options);
+  const console::TextPage page = samplePage();
+  machine->present(page, console::CursorState{}, 1);
+  const Capture shot = captureWindow(*machine);
+
+  const int scale = shot.text.width / vga::kTextWidth;
+  ASSERT_GE(scale, 1);
+  ASSERT_EQ(shot.text.width, vga::kTextWidth * scale);
+  ASSERT_EQ(shot.text.height, vga::kTextHeight * scale);
+
+  std::vector<std::uint32_t> expected(vga::kTextWidth * vga::kTextHeight);
+  vga::Target target;
+  target.pixels = expected.data();
+  vga::render(page, console::CursorState{}, 1, vga::BlinkPhase{}, target);
+  int wrong = 0;
+  for (int y = 0; y < vga::kTextHeight; ++y) {
+    for (int x = 0; x < vga::kTextWidth; ++x) {
+      const std::uint32_t want =
+          expected[static_cast<std::size_t>(y * vga::kTextWidth + x)] & 0xFFFFFF;
+      wrong +=
+          shot.at(shot.text.x + x * scale + scale / 2, shot.text.y + y * scale + scale / 2) != want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The border colour (blue) all around.
+  EXPECT_EQ(shot.at(0, 0), 0x0000AAu);
+  EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), 0x0000AAu);
+  EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), 0x0000AAu);
+  EXPECT_EQ(shot.at(shot.text.x + 10, shot.text.y + shot.text.height), 0x0000AAu);
+}
+
+TEST(WindowFrontend, KeepsThePeriodShapeByDefault) {
+  auto machine = makeWindowFrontend(quietOptions());
+  const console::TextPage page = samplePage();
+  machine->present(page, console::CursorState{}, 7);
+  const Capture shot = captureWindow(*machine);
+  // 720x400 shown as 4:3.
+  EXPECT_NEAR(shot.text.height * 4.0 / 3.0, shot.text.width, 2.0);
+  const double cellWidth = shot.text.width / 80.0;
+  const double cellHeight = shot.text.height / 25.0;
+  EXPECT_EQ(shot.at(shot.text.x + static_cast<int>(cellWidth / 2),
+                    shot.text.y + static_cast<int>(cellHeight / 2)),
+            0xFF5555u);
+  EXPECT_EQ(shot.at(1, 1), 0xAAAAAAu);
+}
+
+TEST(WindowFrontend, TurnsKeysIntoWhatPollKeyReturns) {
+  auto machine = makeWindowFrontend(quietOptions());
+  auto key = [](SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+  };
+  auto text = [](const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, utf8, sizeof event.text.text);
+    SDL_PushEvent(&event);
+  };
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    std::string expected;
+  };
+  using std::string_literals::operator""s;
+  const Case cases[] = {
+      {SDLK_UP, KMOD_NONE, "\0\x48"s},        {SDLK_DOWN, KMOD_NONE, "\0\x50"s},
+      {SDLK_LEFT, KMOD_NONE, "\0\x4B"s},      {SDLK_RIGHT, KMOD_NONE, "\0\x4D"s},
+      {SDLK_HOME, KMOD_NONE, "\0\x47"s},      {SDLK_END, KMOD_NONE, "\0\x4F"s},
+      {SDLK_PAGEUP, KMOD_NONE, "\0\x49"s},    {SDLK_PAGEDOWN, KMOD_NONE, "\0\x51"s},
+      {SDLK_INSERT, KMOD_NONE, "\0\x52"s},    {SDLK_DELETE, KMOD_NONE, "\0\x53"s},
+      {SDLK_F1, KMOD_NONE, "\0\x3B"s},        {SDLK_F10, KMOD_NONE, "\0\x44"s},
+      {SDLK_F11, KMOD_NONE, "\0\x85"s},       {SDLK_F12, KMOD_NONE, "\0\x86"s},
+      {SDLK_END, KMOD_LCTRL, "\0\x75"s},      {SDLK_RETURN, KMOD_NONE, "\r"},
+      {SDLK_KP_ENTER, KMOD_NONE, "\r"},       {SDLK_BACKSPACE, KMOD_NONE, "\b"},
+      {SDLK_ESCAPE, KMOD_NONE, "\x1b"},       {SDLK_TAB, KMOD_NONE, "\t"},
+      {SDLK_c, KMOD_LCTRL, "\x03"},           {SDLK_KP_8, KMOD_NONE, "\0\x48"s},
+      {SDLK_KP_PERIOD, KMOD_NONE, "\0\x53"s},
+  };
+  for (const Case& c : cases) {
+    key(c.sym, c.mod);
+    RecordingSink sink;
+    machine->pollInput(sink, 1);
+    EXPECT_EQ(sink.keys, std::vector<std::string>{c.expected}) << SDL_GetKeyName(c.sym);
+  }
+
+  // Keys that give characters arrive as text; their own key presses add nothing.
+  key(SDLK_h);
+  text("H");
+  key(SDLK_KP_8, KMOD_NUM);
+  text("8");
+  text("\xC3\xA9\xE2\x82\xAC\xE2\x96\x84");  // é, € (no code page 437 code), ▄
+  RecordingSink typed;
+  machine->pollInput(typed, 2);
+  EXPECT_EQ(typed.keys, (std::vector<std::string>{"H", "8", "\x82", "\xDC"}));
+
+  // Alt+Enter switches full screen and is no key.
+  key(SDLK_RETURN, KMOD_LALT);
+  RecordingSink toggled;
+  machine->pollInput(toggled, 3);
+  EXPECT_TRUE(toggled.keys.empty());
+  key(SDLK_RETURN, KMOD_LALT);
+  machine->pollInput(toggled, 4);
+  EXPECT_TRUE(toggled.keys.empty());
+  EXPECT_FALSE(toggled.endStatus);
+}
+
+TEST(WindowFrontend, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  auto machine = makeWindowFrontend(quietOptions());
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+  // The line editor's wait ends on it as well as a frame does.
+  RecordingSink sink;
+  machine->waitInput(sink, 0);
+  EXPECT_EQ(sink.endStatus, 0);
+}
+
+TEST(WindowFrontend, RefusesWithoutAWindowSystem) {
+  struct SavedVariable {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<SavedVariable> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    unsetenv(name);
+  }
+  try {
+    makeWindowFrontend(quietOptions());
+    ADD_FAILURE() << "a window opened";
+  } catch (const console::ProgramEnd& end) {
+    EXPECT_EQ(end.status, 2);
+    EXPECT_NE(end.message.find("DISPLAY"), std::string::npos);
+    EXPECT_EQ(end.message.find('\n'), std::string::npos);
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  for (const auto& variable : saved) {
+    if (variable.value) setenv(variable.name, variable.value->c_str(), 1);
+  }
+}
+
+TEST(WindowGeometry, FitsTheTextAreaIntoAnyOutput) {
+  struct Case {
+    int width, height;
+    bool square, integer;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {756, 432, true, false, {18, 16, 720, 400}},        // the picture at scale 1
+      {1512, 864, true, true, {36, 32, 1440, 800}},       // twice
+      {1600, 900, true, true, {80, 50, 1440, 800}},       // twice, with room left over
+      {756, 583, false, false, {18, 21, 720, 540}},       // 4:3
+      {2268, 1750, false, true, {54, 75, 2160, 1600}},    // 3 wide, 4 high
+      {1920, 1080, false, false, {293, 40, 1333, 1000}},  // a wide screen: pillarbox
+      {300, 200, true, true, {7, 20, 286, 159}},          // not even once: fitted
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textArea(c.width, c.height, c.square, c.integer), c.expected)
+        << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(initialWindowSize(1920, 1080, false, false), (Rect{0, 0, 756, 583}));
+  EXPECT_EQ(initialWindowSize(3840, 2160, false, false), (Rect{0, 0, 2268, 1750}));
+  EXPECT_EQ(initialWindowSize(3840, 2160, true, true), (Rect{0, 0, 3024, 1728}));
+  EXPECT_EQ(initialWindowSize(640, 480, false, false).width, 560);
+}
+
+}  // namespace
+}  // namespace platform::window
