@@ -1,0 +1,109 @@
+// Recording: a sink between the inner machine and the console that writes what passes.
+#include "platform/replay/recording_machine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <streambuf>
+#include <utility>
+
+#include "platform/replay/page_hash.h"
+
+namespace platform {
+namespace {
+
+// Turns each input into an InputEvent, writes it, then delivers that same event.
+class RecordingSink final : public console::InputSink {
+ public:
+  RecordingSink(RecordingWriter& writer, console::InputSink& target, std::int64_t frame)
+      : writer_(writer), target_(target), frame_(frame) {}
+  void keyTyped(std::string_view keyText) override { pass(InputEvent::key(frame_, keyText)); }
+  void stickMoved(const console::StickCounts& counts) override {
+    pass(InputEvent::stick(frame_, counts));
+  }
+  void buttonChanged(int button, bool down) override {
+    pass(InputEvent::buttonChange(frame_, button, down));
+  }
+  void endRequested(console::EndKind kind, int status, std::string message) override {
+    target_.endRequested(kind, status, std::move(message));
+  }
+
+ private:
+  void pass(const InputEvent& event) {
+    writer_.write(event);
+    deliver(event, target_);
+  }
+  RecordingWriter& writer_;
+  console::InputSink& target_;
+  std::int64_t frame_;
+};
+
+// A stream over a C file, which can be opened exclusively ("wx") where an fstream cannot.
+class FileBuffer final : public std::streambuf {
+ public:
+  explicit FileBuffer(std::FILE* file) : file_(file) {}
+  ~FileBuffer() override { std::fclose(file_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    return static_cast<std::streamsize>(
+        std::fwrite(data, 1, static_cast<std::size_t>(count), file_));
+  }
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+ private:
+  std::FILE* file_;
+};
+
+class FileStream final : public std::ostream {
+ public:
+  explicit FileStream(std::FILE* file) : std::ostream(nullptr), buffer_(file) { rdbuf(&buffer_); }
+
+ private:
+  FileBuffer buffer_;
+};
+
+}  // namespace
+
+RecordingMachine::RecordingMachine(console::Machine& inner,
+                                   std::ostream& out,
+                                   const console::Pace& pace)
+    : inner_(inner), writer_(out), start_(inner.startTime()) {
+  writer_.writeHeader(start_, pace);
+}
+
+void RecordingMachine::writeCheck(std::int64_t frame, const console::TextPage& page) {
+  writer_.writeCheck(frame, pageHash(page));
+}
+
+void RecordingMachine::finish(std::int64_t frame) {
+  writer_.writeEnd(frame);
+}
+
+void RecordingMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
+  RecordingSink recorder(writer_, sink, frame);
+  inner_.pollInput(recorder, frame);
+}
+
+void RecordingMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
+  RecordingSink recorder(writer_, sink, frame);
+  inner_.waitInput(recorder, frame);
+}
+
+std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
+                                                bool force,
+                                                std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), force ? "w" : "wx");
+  if (file == nullptr) {
+    error = errno == EEXIST ? "the file exists (--force overwrites it)"
+                            : std::string("cannot create: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<FileStream>(file);
+}
+
+}  // namespace platform

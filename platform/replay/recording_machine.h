@@ -1,0 +1,57 @@
+// A machine that records: every input its inner machine delivers is written, with its frame, as it
+// happens.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "console/machine.h"
+#include "console/pace.h"
+#include "platform/replay/recording.h"
+
+namespace platform {
+
+class RecordingMachine final : public console::Machine {
+ public:
+  // Writes the header at once: the inner machine's start time (asked once, and given back by
+  // startTime, so the file and the run agree) and the pace.
+  RecordingMachine(console::Machine& inner, std::ostream& out, const console::Pace& pace);
+
+  // A check line: the hash of `page` once `frame` frames have been played. Called at every game
+  // over, with the message on the page, and at the end of the run.
+  void writeCheck(std::int64_t frame, const console::TextPage& page);
+  // The end line; the last line of the file.
+  void finish(std::int64_t frame);
+  // False once a write has failed (a full disk): the recording is then incomplete.
+  bool good() const { return writer_.good(); }
+
+  void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
+  console::TimeOfDay startTime() override { return start_; }
+  void present(const console::TextPage& page,
+               const console::CursorState& cursor,
+               int border) override {
+    inner_.present(page, cursor, border);
+  }
+  void waitFrame() override { inner_.waitFrame(); }
+  void pollInput(console::InputSink& sink, std::int64_t frame) override;
+  void waitInput(console::InputSink& sink, std::int64_t frame) override;
+  void tonesQueued() override { inner_.tonesQueued(); }
+  void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
+  void silence() override { inner_.silence(); }
+
+ private:
+  console::Machine& inner_;
+  RecordingWriter writer_;
+  console::TimeOfDay start_;
+};
+
+// Opens `path` for a new recording. Without `force` the file is created exclusively: anything that
+// exists at `path` (a file, a symbolic link) is refused; with it an existing file is truncated. On
+// failure returns nothing and sets `error` to one line naming the reason.
+std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
+                                                bool force,
+                                                std::string& error);
+
+}  // namespace platform

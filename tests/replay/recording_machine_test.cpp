@@ -1,0 +1,135 @@
+// The recording machine: what it writes, that it passes the same input on, that a replay of its
+// file delivers exactly what it saw, and how its file is opened.
+#include "platform/replay/recording_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fakes.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/page_hash.h"
+#include "platform/replay/replay_machine.h"
+
+namespace platform {
+namespace {
+
+using testing::LogSink;
+using testing::ScriptedMachine;
+using Log = std::vector<std::string>;
+
+// A run as the console would drive it: the joystick question at frame 0, then frames 1..3.
+ScriptedMachine scriptedRun() {
+  ScriptedMachine inner;
+  inner.waiting = {InputEvent::key(0, "N"), InputEvent::stick(0, {1, 2, 3, 4}),
+                   InputEvent::key(0, "\r")};
+  inner.atFrame[2] = {InputEvent::stick(2, {10, 20, 30, 40})};
+  inner.atFrame[3] = {InputEvent::key(3, std::string_view("\0\x48", 2)),
+                      InputEvent::buttonChange(3, 2, true), InputEvent::key(3, "#")};
+  return inner;
+}
+
+TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
+  ScriptedMachine inner = scriptedRun();
+  std::ostringstream out;
+  RecordingMachine recorder(inner, out, console::Pace());
+  EXPECT_EQ(out.str(), "slivo-recording 1\nclock 10:07:45.20\n");  // at once
+  EXPECT_EQ(recorder.startTime().hundredths, 3646520);
+  EXPECT_EQ(inner.startTimeCalls, 1);
+
+  LogSink sink;
+  for (int i = 0; i < 3; ++i)
+    recorder.waitInput(sink, 0);
+  for (int frame = 1; frame <= 3; ++frame)
+    recorder.pollInput(sink, frame);
+  const console::TextPage page;
+  recorder.writeCheck(3, page);
+  recorder.finish(3);
+  EXPECT_TRUE(recorder.good());
+
+  EXPECT_EQ(out.str(),
+            "slivo-recording 1\n"
+            "clock 10:07:45.20\n"
+            "key 0 N\n"
+            "stick 0 1 2 3 4\n"
+            "key 0 \\x0D\n"
+            "stick 2 10 20 30 40\n"
+            "key 3 \\x00\\x48\n"
+            "button 3 2 1\n"
+            "key 3 \\x23\n"
+            "check 3 " +
+                hashText(pageHash(page)) +
+                "\n"
+                "end 3\n");
+  EXPECT_EQ(sink.log, (Log{"key N", "stick 1 2 3 4", "key \\x0D", "stick 10 20 30 40",
+                           "key \\x00\\x48", "button 2 1", "key \\x23"}));
+}
+
+TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
+  ScriptedMachine inner = scriptedRun();
+  std::ostringstream out;
+  RecordingMachine recorder(inner, out, console::Pace::perSecond(30));
+  LogSink live;
+  recorder.waitInput(live, 0);
+  recorder.waitInput(live, 0);  // the stick
+  recorder.waitInput(live, 0);
+  for (int frame = 1; frame <= 5; ++frame)
+    recorder.pollInput(live, frame);
+  recorder.finish(5);
+  EXPECT_NE(out.str().find("\nspeed 30\n"), std::string::npos);
+
+  RecordingError error;
+  auto recording = parseRecording(out.str(), error);
+  ASSERT_TRUE(recording.has_value()) << error.text();
+  EXPECT_EQ(recording->pace().framesPerSecond(), 30.0);
+  HeadlessMachine headless(recording->pace());
+  ReplayMachine replay(headless, *recording);
+  EXPECT_EQ(replay.startTime().hundredths, 3646520);
+  LogSink replayed;
+  replay.waitInput(replayed, 0);
+  replay.waitInput(replayed, 0);
+  for (int frame = 1; frame <= 6; ++frame)
+    replay.pollInput(replayed, frame);
+  Log expected = live.log;
+  expected.push_back("end stop 0");
+  EXPECT_EQ(replayed.log, expected);
+}
+
+TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("slivo-replay-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "run.rec").string();
+  std::filesystem::remove(path);
+
+  std::string error;
+  {
+    auto file = openRecordingFile(path, false, error);
+    ASSERT_NE(file, nullptr) << error;
+    RecordingWriter writer(*file);
+    writer.writeEnd(7);
+    // Flushed as written: readable before the stream is closed.
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "end 7");
+  }
+  EXPECT_EQ(openRecordingFile(path, false, error), nullptr);
+  EXPECT_EQ(error, "the file exists (--force overwrites it)");
+  {
+    auto file = openRecordingFile(path, true, error);
+    ASSERT_NE(file, nullptr) << error;
+    *file << "x\n";
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 2u);
+  EXPECT_EQ(openRecordingFile((dir / "no" / "such.rec").string(), true, error), nullptr);
+  EXPECT_EQ(error, "cannot create: No such file or directory");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,233 @@
+// Recording files: what the parser refuses and where, what it accepts, the key escapes, and the
+// writer read back.
+#include "platform/replay/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace platform {
+namespace {
+
+const std::string kHead = "slivo-recording 1\nclock 10:07:45.20\n";
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  int line;
+  const char* says;
+};
+
+TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
+  const BadCase cases[] = {
+      {"empty", "", 1, "empty"},
+      {"no header", "clock 10:07:45.20\n", 1, "first line must be \"slivo-recording 1\""},
+      {"junk before header", "# hi\nslivo-recording 1\n", 1, "first line must be"},
+      {"unknown version", "slivo-recording 2\nclock 10:07:45.20\n", 1, "unknown version '2'"},
+      {"no clock at all", "slivo-recording 1\n# nothing\n\n", 3, "no clock line in the file"},
+      {"event before clock", "slivo-recording 1\nkey 0 N\nclock 10:07:45.20\n", 2,
+       "no clock line before the first key line"},
+      {"bad clock", "slivo-recording 1\nclock 24:00:00.00\n", 2, "bad clock '24:00:00.00'"},
+      {"short clock", "slivo-recording 1\nclock 1:00:00.00\n", 2, "bad clock"},
+      {"second clock", kHead + "clock 10:07:45.20\n", 3, "a second clock line"},
+      {"zero speed", kHead + "speed 0\n", 3, "bad speed '0'"},
+      {"negative speed", kHead + "speed -5\n", 3, "bad speed"},
+      {"exponent speed", kHead + "speed 1e3\n", 3, "bad speed"},
+      {"second speed", kHead + "speed 20\nspeed 20\n", 4, "a second speed line"},
+      {"unknown record", kHead + "key 1 H\njump 3\n", 4, "unknown record 'jump'"},
+      {"repeated header", kHead + "slivo-recording 1\n", 3, "header is repeated"},
+      {"bad frame", kHead + "key x1 H\n", 3, "bad frame number 'x1'"},
+      {"signed frame", kHead + "key -1 H\n", 3, "bad frame number '-1'"},
+      {"huge frame", kHead + "key 99999999999999999999 H\n", 3, "bad frame number"},
+      {"no frame", kHead + "end\n", 3, "no frame number after end"},
+      {"frame backwards", kHead + "key 5 H\nstick 4 1 2 3 4\n", 4,
+       "frame 4 goes backwards (after frame 5)"},
+      {"check backwards", kHead + "check 9 0123456789ABCDEF\nkey 8 H\n", 4, "goes backwards"},
+      {"record after end", kHead + "end 4\nkey 5 H\n", 4, "'key' after the end line"},
+      {"second end", kHead + "end 4\nend 4\n", 4, "after the end line"},
+      {"double space", kHead + "key  1 H\n", 3, "single spaces"},
+      {"leading space", kHead + " key 1 H\n", 3, "single spaces"},
+      {"escape cut short", kHead + "key 1 \\x4\n", 3, "key escape cut short"},
+      {"backslash cut short", kHead + "key 1 \\\n", 3, "key escape cut short"},
+      {"unknown escape", kHead + "key 1 \\q\n", 3, "unknown key escape \\q"},
+      {"bad hex escape", kHead + "key 1 \\xZ1\n", 3, "bad key escape"},
+      {"raw high byte", kHead + "key 1 \xC3\xA9\n", 3, "byte 0xC3 in a key must be written \\xC3"},
+      {"two characters", kHead + "key 1 ab\n", 3, "not one character"},
+      {"three bytes", kHead + "key 1 \\x00\\x48\\x00\n", 3, "not one character"},
+      {"raw hash key", kHead + "key 1 #\n", 3, "a # key is written \\x23"},
+      {"key without text", kHead + "key 1\n", 3, "expected \"key FRAME TEXT\""},
+      {"stick count too big", kHead + "stick 1 0 0 0 256\n", 3, "bad stick count '256'"},
+      {"stick too few", kHead + "stick 1 0 0 0\n", 3, "expected \"stick FRAME AX AY BX BY\""},
+      {"button zero", kHead + "button 1 0 1\n", 3, "bad button '0'"},
+      {"button five", kHead + "button 1 5 1\n", 3, "bad button '5'"},
+      {"button state", kHead + "button 1 1 2\n", 3, "bad button state '2'"},
+      {"short hash", kHead + "check 1 0123\n", 3, "bad hash '0123'"},
+      {"hash not hex", kHead + "check 1 0123456789ABCDEG\n", 3, "bad hash"},
+      {"end with extra", kHead + "end 4 5\n", 3, "expected \"end FRAME\""},
+      {"binary", kHead + std::string("key 1 H\0\x01\n", 10), 3, "binary data (byte 0x00)"},
+      {"binary in a comment", kHead + "# \x1B[2J\n", 3, "binary data (byte 0x1B)"},
+      {"control byte in a name", kHead + "ke\x7Fy 1 H\n", 3, "binary data (byte 0x7F)"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingError error;
+    EXPECT_FALSE(parseRecording(c.text, error).has_value());
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_NE(error.what.find(c.says), std::string::npos) << error.what;
+    EXPECT_EQ(error.text().rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << error.text();
+  }
+}
+
+TEST(RecordingParser, RefusesWholeFileFaultsWithoutALine) {
+  RecordingError error;
+  std::string huge = kHead;
+  huge.resize(kMaxRecordingBytes + 1, '\n');
+  std::istringstream in(huge);
+  EXPECT_FALSE(parseRecording(in, error).has_value());
+  EXPECT_EQ(error.text(), "the file is larger than 64 MiB");
+
+  EXPECT_FALSE(loadRecording("no/such/dir/file.rec", error).has_value());
+  EXPECT_EQ(error.line, 0);
+  EXPECT_EQ(error.text(), "cannot open: No such file or directory");
+}
+
+TEST(RecordingParser, ReadsEveryRecordWithCommentsBlankLinesAndCrLf) {
+  const std::string text =
+      "slivo-recording 1\r\n"
+      "# recorded on a test machine\n"
+      "clock 23:59:59.99   # just before midnight\n"
+      "speed 25.5\n"
+      "\n"
+      "key 0 N\n"
+      "key 0 \\r\n"
+      "key 37 \\x00\\x48\n"
+      "key 37 \\\\\n"
+      "stick 52 200 128 0 255\n"
+      "button 90 2 1\n"
+      "button 91 2 0\n"
+      "check 1200 0123456789abcdef\n"
+      "end 1200\n"
+      "# trailing comment\n";
+  RecordingError error;
+  auto recording = parseRecording(text, error);
+  ASSERT_TRUE(recording.has_value()) << error.text();
+  EXPECT_EQ(recording->clock.hundredths, 8639999);
+  ASSERT_TRUE(recording->speed.has_value());
+  EXPECT_EQ(*recording->speed, 25.5);
+  EXPECT_EQ(recording->pace().framesPerSecond(), 25.5);
+  const std::vector<InputEvent> events = {
+      InputEvent::key(0, "N"),
+      InputEvent::key(0, "\r"),
+      InputEvent::key(37, std::string_view("\0\x48", 2)),
+      InputEvent::key(37, "\\"),
+      InputEvent::stick(52, {200, 128, 0, 255}),
+      InputEvent::buttonChange(90, 2, true),
+      InputEvent::buttonChange(91, 2, false),
+  };
+  EXPECT_EQ(recording->events, events);
+  EXPECT_EQ(recording->checks, (std::vector<CheckPoint>{{1200, 0x0123456789ABCDEFu}}));
+  EXPECT_EQ(recording->end, 1200);
+  EXPECT_EQ(recording->stopFrame(), 1200);
+}
+
+TEST(RecordingParser, AFileCutShortStopsAtItsLastLine) {
+  RecordingError error;
+  auto recording = parseRecording(kHead + "key 0 N\nkey 0 \\r\nkey 40 H\nstick 41 1 2 3 4", error);
+  ASSERT_TRUE(recording.has_value()) << error.text();
+  EXPECT_FALSE(recording->end.has_value());
+  EXPECT_FALSE(recording->speed.has_value());
+  EXPECT_TRUE(recording->pace().isPcTimer());
+  EXPECT_EQ(recording->stopFrame(), 41);
+
+  auto bare = parseRecording(kHead, error);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->stopFrame(), 0);
+}
+
+TEST(KeyEscapes, WriteWhatMustBeEscapedAndReadTheirOwnOutputBack) {
+  const std::pair<std::string, std::string> table[] = {
+      {"H", "H"},        {"q", "q"},
+      {" ", "\\x20"},    {"\\", "\\\\"},
+      {"#", "\\x23"},    {"\r", "\\x0D"},
+      {"\x03", "\\x03"}, {"\x7F", "\\x7F"},
+      {"\xE9", "\\xE9"}, {std::string("\0\x48", 2), "\\x00\\x48"},
+  };
+  for (const auto& [bytes, text] : table) {
+    EXPECT_EQ(escapeKey(bytes), text);
+    std::string error;
+    EXPECT_EQ(unescapeKey(text, error), bytes) << error;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string bytes(1, static_cast<char>(byte));
+    const std::string text = escapeKey(bytes);
+    for (char c : text) {
+      EXPECT_TRUE(c > ' ' && c < 0x7F && c != '#') << "byte " << byte;
+    }
+    std::string error;
+    EXPECT_EQ(unescapeKey(text, error), bytes) << "byte " << byte;
+  }
+}
+
+TEST(KeyEscapes, AcceptTheShortFormsAndEitherCaseOfHex) {
+  const std::pair<std::string, std::string> table[] = {
+      {"\\r", "\r"}, {"\\t", "\t"}, {"\\\\", "\\"}, {"\\x0d", "\r"}, {"\\xe9", "\xE9"}};
+  for (const auto& [text, bytes] : table) {
+    std::string error;
+    EXPECT_EQ(unescapeKey(text, error), bytes) << text;
+  }
+}
+
+TEST(RecordingWriter, WritesWhatTheParserReadsBack) {
+  Recording original;
+  original.clock.hundredths = 3646520;
+  original.speed = 25.3;
+  for (int byte = 0; byte < 256; ++byte) {
+    original.events.push_back(InputEvent::key(0, std::string(1, static_cast<char>(byte))));
+  }
+  original.events.push_back(InputEvent::key(3, std::string_view("\0\x4B", 2)));
+  original.events.push_back(InputEvent::stick(3, {0, 127, 128, 255}));
+  original.events.push_back(InputEvent::buttonChange(4, 1, true));
+  original.events.push_back(InputEvent::buttonChange(9, 4, false));
+  original.checks.push_back({9, 0xFEDCBA9876543210u});
+  original.end = 12;
+  original.lastFrame = 12;
+
+  std::ostringstream out;
+  RecordingWriter writer(out);
+  writer.writeHeader(original.clock, original.pace());
+  for (const InputEvent& event : original.events)
+    writer.write(event);
+  writer.writeCheck(9, 0xFEDCBA9876543210u);
+  writer.writeEnd(12);
+  EXPECT_TRUE(writer.good());
+
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind(kHead + "speed 25.3\nkey 0 \\x00\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nkey 3 \\x00\\x4B\nstick 3 0 127 128 255\nbutton 4 1 1\n"
+                      "button 9 4 0\ncheck 9 FEDCBA9876543210\nend 12\n"),
+            std::string::npos);
+
+  RecordingError error;
+  auto parsed = parseRecording(text, error);
+  ASSERT_TRUE(parsed.has_value()) << error.text();
+  EXPECT_EQ(parsed->clock.hundredths, original.clock.hundredths);
+  EXPECT_EQ(parsed->speed, original.speed);
+  EXPECT_EQ(parsed->events, original.events);
+  EXPECT_EQ(parsed->checks, original.checks);
+  EXPECT_EQ(parsed->end, original.end);
+}
+
+TEST(RecordingWriter, LeavesOutThePcTimersSpeed) {
+  std::ostringstream out;
+  RecordingWriter(out).writeHeader(console::TimeOfDay{5}, console::Pace());
+  EXPECT_EQ(out.str(), "slivo-recording 1\nclock 00:00:00.05\n");
+}
+
+TEST(RecordingClock, FormatsEveryField) {
+  EXPECT_EQ(formatClock(console::TimeOfDay{0}), "00:00:00.00");
+  EXPECT_EQ(formatClock(console::TimeOfDay{3646520}), "10:07:45.20");
+  EXPECT_EQ(formatClock(console::TimeOfDay{8639999}), "23:59:59.99");
+}
+
+}  // namespace
+}  // namespace platform

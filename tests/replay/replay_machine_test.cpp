@@ -1,0 +1,143 @@
+// The replay machine: what it delivers when, its check lines and its end, and what it lets through
+// from the machine under it.
+#include "platform/replay/replay_machine.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/page_hash.h"
+
+namespace platform {
+namespace {
+
+using testing::LogSink;
+using testing::ScriptedMachine;
+using Log = std::vector<std::string>;
+
+Recording parse(const std::string& text) {
+  RecordingError error;
+  auto recording = parseRecording(text, error);
+  EXPECT_TRUE(recording.has_value()) << error.text();
+  return recording ? *recording : Recording{};
+}
+
+const std::string kBlankHash = hashText(pageHash(console::TextPage{}));
+
+class ReplayMachineTest : public ::testing::Test {
+ protected:
+  HeadlessMachine headless_;
+  LogSink sink_;
+  console::TextPage page_;
+};
+
+TEST_F(ReplayMachineTest, DeliversFrameZeroKeysOneAWaitThenFrameByFrame) {
+  ReplayMachine replay(headless_, parse("slivo-recording 1\n"
+                                        "clock 10:07:45.20\n"
+                                        "key 0 N\n"
+                                        "stick 0 1 2 3 4\n"
+                                        "key 0 \\r\n"
+                                        "key 0 x\n"
+                                        "button 0 3 1\n"
+                                        "key 2 H\n"
+                                        "button 2 2 1\n"
+                                        "check 3 " +
+                                        kBlankHash +
+                                        "\n"
+                                        "end 4\n"));
+  EXPECT_EQ(replay.startTime().hundredths, 3646520);
+  replay.present(page_, {}, 0);
+
+  replay.waitInput(sink_, 0);
+  EXPECT_EQ(sink_.take(), (Log{"key N"}));
+  replay.waitInput(sink_, 0);
+  EXPECT_EQ(sink_.take(), (Log{"stick 1 2 3 4", "key \\x0D"}));
+  // The line editor is done: what it left of frame 0 comes first at frame 1.
+  replay.pollInput(sink_, 1);
+  EXPECT_EQ(sink_.take(), (Log{"key x", "button 3 1"}));
+  replay.pollInput(sink_, 2);
+  EXPECT_EQ(sink_.take(), (Log{"key H", "button 2 1"}));
+  replay.pollInput(sink_, 3);
+  replay.pollInput(sink_, 4);  // check 3 matches the blank page
+  EXPECT_EQ(sink_.take(), Log{});
+  replay.pollInput(sink_, 5);  // frames 1..4 played
+  EXPECT_EQ(sink_.take(), (Log{"end stop 0"}));
+}
+
+TEST_F(ReplayMachineTest, WaitingWithNothingLeftAsksForTheEnd) {
+  ReplayMachine replay(headless_,
+                       parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 Y\nkey 3 H\nend 9\n"));
+  replay.waitInput(sink_, 0);
+  replay.waitInput(sink_, 0);
+  EXPECT_EQ(sink_.take(), (Log{"key Y", "end stop 0"}));
+}
+
+TEST_F(ReplayMachineTest, ADifferentPageDivergesWithStatusThree) {
+  ReplayMachine replay(headless_, parse("slivo-recording 1\nclock 00:00:00.00\n"
+                                        "check 2 " +
+                                        kBlankHash + "\nkey 3 H\nend 9\n"));
+  page_.at(5, 5).code = 'X';
+  replay.present(page_, {}, 0);
+  replay.pollInput(sink_, 1);
+  replay.pollInput(sink_, 2);
+  EXPECT_EQ(sink_.take(), Log{});
+  replay.pollInput(sink_, 3);
+  // The frame's events are not delivered once it has diverged.
+  EXPECT_EQ(sink_.take(), (Log{"end stop 3 replay diverged at frame 2"}));
+}
+
+TEST_F(ReplayMachineTest, WithoutAnEndLineStopsAfterTheLastLinesFrame) {
+  ReplayMachine replay(headless_,
+                       parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 2 H\n"));
+  for (int frame = 1; frame <= 3; ++frame)
+    replay.pollInput(sink_, frame);
+  EXPECT_EQ(sink_.take(), (Log{"key N", "key H", "end stop 0"}));
+}
+
+TEST_F(ReplayMachineTest, VerifiesTheFrameTheProgramEndedAt) {
+  ReplayMachine replay(headless_, parse("slivo-recording 1\nclock 00:00:00.00\ncheck 7 " +
+                                        kBlankHash + "\nend 20\n"));
+  EXPECT_EQ(replay.verifyAtEnd(7, page_), std::nullopt);
+  EXPECT_EQ(replay.verifyAtEnd(6, page_), std::nullopt);  // no check there
+  page_.at(25, 80).attr = 0x70;
+  EXPECT_EQ(replay.verifyAtEnd(7, page_), "replay diverged at frame 7");
+}
+
+TEST_F(ReplayMachineTest, PassesOnOnlyTheInnerMachinesEndRequestsAndBreak) {
+  ScriptedMachine inner;
+  inner.atFrame[1] = {InputEvent::key(1, "q"), InputEvent::stick(1, {9, 9, 9, 9}),
+                      InputEvent::buttonChange(1, 1, true)};
+  inner.atFrame[2] = {InputEvent::key(2, "\x03")};
+  ReplayMachine replay(inner, parse("slivo-recording 1\nclock 00:00:00.00\nend 9\n"));
+  EXPECT_EQ(replay.startTime().hundredths, 0);
+  EXPECT_EQ(inner.startTimeCalls, 0);
+
+  replay.present(page_, {}, 0);
+  replay.waitFrame();
+  replay.pollInput(sink_, 1);
+  EXPECT_EQ(sink_.take(), Log{});
+  replay.pollInput(sink_, 2);
+  EXPECT_EQ(sink_.take(), (Log{"end stop 0"}));
+  replay.silence();
+  EXPECT_EQ(inner.presents, 1);
+  EXPECT_EQ(inner.frameWaits, 1);
+  EXPECT_EQ(inner.silenced, 1);
+
+  class Closing final : public console::Machine {
+   public:
+    console::TimeOfDay startTime() override { return {}; }
+    void present(const console::TextPage&, const console::CursorState&, int) override {}
+    void waitFrame() override {}
+    void pollInput(console::InputSink& sink, std::int64_t) override {
+      sink.endRequested(console::EndKind::kQuit, 143, "");
+    }
+    void waitInput(console::InputSink&, std::int64_t) override {}
+    void waitForTones(console::ToneSource&) override {}
+  } closing;
+  ReplayMachine closed(closing, parse("slivo-recording 1\nclock 00:00:00.00\nend 9\n"));
+  closed.pollInput(sink_, 1);
+  EXPECT_EQ(sink_.take().front(), "end quit 143");
+}
+
+}  // namespace
+}  // namespace platform
