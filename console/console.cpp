@@ -193,9 +193,10 @@ std::int16_t Console::toInt16(double value, CallSite site) {
 void Console::frame() {
   presentIfChanged();
   machine_.waitFrame();
-  ++frame_;
-  machine_.pollInput(*this, frame_);
+  // The frame counts as played once its input is in: a replay that stops here has played frame_.
+  machine_.pollInput(*this, frame_ + 1);
   honourEndRequest();
+  ++frame_;
   joystick_.sample();
 }
 

@@ -1,0 +1,148 @@
+// The program's entry point: the command line, the frontend, and recording or replay around the game.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "game/options.h"
+#include "platform/frontend.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/page_hash.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/recording_machine.h"
+#include "platform/replay/replay_machine.h"
+#include "platform/replay/screen_dump.h"
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string message;  // for stderr, once the display is handed back
+};
+
+std::unique_ptr<console::Machine> makeFrontend(const game::Options& o,
+                                               const platform::FrontendOptions& frontendOptions,
+                                               const console::Pace& pace) {
+  if (o.headless) return std::make_unique<platform::HeadlessMachine>(pace);
+  if (o.window) {
+#ifdef SLIVO_HAVE_WINDOW
+    return platform::makeWindowFrontend(frontendOptions);
+#else
+    throw console::ProgramEnd{2, "slivo: this build has no window frontend (it needs SDL2)"};
+#endif
+  }
+#ifdef SLIVO_HAVE_TERMINAL
+  return platform::makeTerminalFrontend(frontendOptions);
+#else
+  (void)frontendOptions;
+  throw console::ProgramEnd{2, "slivo: this build has no terminal frontend (it needs ncurses)"};
+#endif
+}
+
+Outcome run(const game::Options& o) {
+  std::optional<platform::Recording> recording;
+  if (o.playFile) {
+    platform::RecordingError error;
+    recording = platform::loadRecording(*o.playFile, error);
+    if (!recording) return {2, "slivo: " + *o.playFile + ": " + error.text()};
+  }
+  const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
+  // A replay's clock runs at the recorded pace; --speed then only changes how fast it is shown.
+  const console::Pace gamePace = recording ? recording->pace() : userPace;
+  const bool replaying = recording.has_value();
+
+  // Opened before the frontend starts, so that a refusal is a plain line on a plain terminal.
+  std::unique_ptr<std::ostream> recordFile;
+  if (o.recordFile) {
+    std::string error;
+    recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
+    if (!recordFile) return {2, "slivo: " + error};
+  }
+
+  platform::FrontendOptions frontendOptions;
+  frontendOptions.pace = o.speed || !replaying ? userPace : gamePace;
+  frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
+  frontendOptions.fullscreen = o.fullscreen;
+  frontendOptions.squarePixels = o.squarePixels;
+  frontendOptions.integerScale = o.integerScale;
+
+  Outcome outcome;
+  std::string dump;
+  {
+    std::unique_ptr<console::Machine> frontend = makeFrontend(o, frontendOptions, gamePace);
+    console::Machine* top = frontend.get();
+    std::unique_ptr<platform::ReplayMachine> replay;
+    std::unique_ptr<platform::RecordingMachine> recorder;
+    if (recording) {
+      replay = std::make_unique<platform::ReplayMachine>(*top, std::move(*recording));
+      top = replay.get();
+    }
+    if (recordFile) {
+      recorder = std::make_unique<platform::RecordingMachine>(*top, *recordFile, gamePace);
+      top = recorder.get();
+    }
+
+    console::Console console(*top, gamePace);
+    game::Hooks hooks;
+    if (recorder) {
+      hooks.onGameOver = [&] { recorder->writeCheck(console.framesPlayed(), console.page()); };
+    }
+    try {
+      game::runProgram(console, hooks);
+    } catch (const console::ProgramEnd& end) {
+      outcome = {end.status, end.message};
+    }
+    if (recorder) {
+      recorder->writeCheck(console.framesPlayed(), console.page());
+      recorder->finish(console.framesPlayed());
+      if (!recorder->good()) {
+        outcome.message += (outcome.message.empty() ? "" : "\n");
+        outcome.message += "slivo: " + *o.recordFile + ": the recording could not be written in full";
+      }
+    }
+    if (replay && outcome.status != 3) {
+      if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
+        outcome = {3, *diverged};
+      }
+    }
+    if (o.headless) dump = platform::screenDump(console.page(), console.cursor());
+  }  // the frontend hands the terminal back here, before anything is printed
+
+  if (!dump.empty()) std::fwrite(dump.data(), 1, dump.size(), stdout);
+  return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = game::parseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "slivo: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(game::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("slivo %s\n", SLIVO_VERSION);
+    return 0;
+  }
+  Outcome outcome;
+  try {
+    outcome = run(*options);
+  } catch (const console::ProgramEnd& end) {
+    // A frontend that could not start, having changed nothing.
+    outcome = {end.status, end.message};
+  }
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  std::fflush(stdout);
+  return outcome.status;
+}

@@ -1,0 +1,112 @@
+// The whole program on the headless frontend: a scripted run recorded, the recording replayed to the
+// same screen, and a check line that catches a changed page.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "bench/headless/generated_recording.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/recording_machine.h"
+#include "platform/replay/replay_machine.h"
+#include "platform/replay/screen_dump.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string message;
+  std::string dump;
+  std::int64_t frames = 0;
+  int gameOvers = 0;
+};
+
+// Plays `recording` headless; with `record`, also writes what it plays through the recorder.
+Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
+  platform::RecordingError error;
+  auto recording = platform::parseRecording(recordingText, error);
+  EXPECT_TRUE(recording) << error.text();
+  if (!recording) return {};
+  const console::Pace pace = recording->pace();
+  platform::HeadlessMachine headless(pace);
+  platform::ReplayMachine replay(headless, *recording);
+  std::optional<platform::RecordingMachine> recorder;
+  console::Machine* top = &replay;
+  if (record) top = &recorder.emplace(replay, *record, pace);
+  console::Console console(*top, pace);
+  Outcome run;
+  game::Hooks hooks;
+  hooks.onGameOver = [&] {
+    ++run.gameOvers;
+    if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
+  };
+  try {
+    game::runProgram(console, hooks);
+  } catch (const console::ProgramEnd& end) {
+    run.status = end.status;
+    run.message = end.message;
+  }
+  if (recorder) {
+    recorder->writeCheck(console.framesPlayed(), console.page());
+    recorder->finish(console.framesPlayed());
+  }
+  if (run.status == 0) {
+    if (auto diverged = replay.verifyAtEnd(console.framesPlayed(), console.page())) {
+      run.status = 3;
+      run.message = *diverged;
+    }
+  }
+  run.frames = console.framesPlayed();
+  run.dump = platform::screenDump(console.page(), console.cursor());
+  return run;
+}
+
+TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
+  const std::string script = bench::generatedRecording(5000, 11, false);
+  std::ostringstream recorded;
+  const Outcome live = play(script, &recorded);
+  ASSERT_EQ(live.status, 0) << live.message;
+  EXPECT_EQ(live.frames, 5000);
+  EXPECT_GE(live.gameOvers, 2);
+
+  const Outcome again = play(recorded.str());
+  EXPECT_EQ(again.status, 0) << again.message;
+  EXPECT_EQ(again.dump, live.dump);
+  EXPECT_EQ(again.frames, live.frames);
+  EXPECT_EQ(play(recorded.str()).dump, again.dump);  // and every time the same
+
+  // A check line whose hash is off by one bit stops the replay at that frame with status 3.
+  std::string tampered = recorded.str();
+  const auto at = tampered.find("check ");
+  ASSERT_NE(at, std::string::npos);
+  const auto digit = tampered.find('\n', at) - 1;
+  tampered[digit] = tampered[digit] == '0' ? '1' : '0';
+  const Outcome diverged = play(tampered);
+  EXPECT_EQ(diverged.status, 3);
+  EXPECT_NE(diverged.message.find("replay diverged at frame "), std::string::npos);
+}
+
+TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
+  const std::string script = bench::generatedRecording(4000, 5, true);
+  std::ostringstream recorded;
+  const Outcome live = play(script, &recorded);
+  ASSERT_EQ(live.status, 0) << live.message;
+  EXPECT_GE(live.gameOvers, 1);
+  EXPECT_EQ(play(recorded.str()).dump, live.dump);
+}
+
+TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
+  std::string script = "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\n";
+  for (int frame = 50; frame < 3000; frame += 50) script += "key " + std::to_string(frame) + " q\n";
+  const Outcome run = play(script);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.gameOvers, 1);
+  EXPECT_LT(run.frames, 3000);
+  EXPECT_NE(run.dump.find("SEI MORTO"), std::string::npos);
+  EXPECT_NE(run.dump.find("cursor 13 1"), std::string::npos);
+}
+
+}  // namespace
