@@ -1,0 +1,152 @@
+// SDL2 audio output of the tune player's tones.
+#include "platform/sdl/sdl_tone_output.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/sdl/square_synth.h"
+#include "platform/silent_tones.h"
+
+namespace platform {
+
+struct SdlToneOutput::Device {
+  SDL_AudioDeviceID id = 0;
+  std::chrono::microseconds bufferTime{0};
+  std::unique_ptr<SquareSynth> synth;
+  console::ToneSource* source = nullptr;  // under the device's lock
+  bool paused = true;                     // the game's thread only
+
+  // Lets waitForTones sleep until the callback has taken an entry.
+  std::mutex mutex;
+  std::condition_variable taken;
+  std::uint64_t tonesTaken = 0;  // under `mutex`
+};
+
+namespace {
+
+constexpr int kWantedRateHz = 48000;
+constexpr int kBufferFrames = 512;
+// waitForTones gives up after this long; the caller simply asks again.
+constexpr auto kWaitLimit = std::chrono::milliseconds(20);
+
+void SDLCALL fillBuffer(void* userdata, Uint8* stream, int length) {
+  auto& device = *static_cast<SdlToneOutput::Device*>(userdata);
+  auto* out = reinterpret_cast<float*>(stream);
+  const auto frames = static_cast<std::size_t>(length) / sizeof(float);
+  if (device.source == nullptr) {
+    SDL_memset(stream, 0, static_cast<std::size_t>(length));
+    return;
+  }
+  const std::uint64_t before = device.synth->tonesTaken();
+  device.synth->render(*device.source, out, frames);
+  const std::uint64_t after = device.synth->tonesTaken();
+  if (after != before) {
+    {
+      std::lock_guard lock(device.mutex);
+      device.tonesTaken = after;
+    }
+    device.taken.notify_all();
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SdlToneOutput> SdlToneOutput::open(std::string& error) {
+  // The frontends own the termination signals; SDL must not turn them into its own quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Slivo");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  auto device = std::make_unique<Device>();
+  SDL_AudioSpec wanted{};
+  wanted.freq = kWantedRateHz;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = kBufferFrames;
+  wanted.callback = fillBuffer;
+  wanted.userdata = device.get();
+  SDL_AudioSpec obtained{};
+  // Any rate will do, so SDL need not resample; the format and the channel count it converts to.
+  device->id =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device->id == 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  device->synth = std::make_unique<SquareSynth>(obtained.freq);
+  device->bufferTime = std::chrono::microseconds(static_cast<std::int64_t>(obtained.samples) *
+                                                 1000000 / obtained.freq);
+  return std::unique_ptr<SdlToneOutput>(new SdlToneOutput(std::move(device)));
+}
+
+SdlToneOutput::SdlToneOutput(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+
+SdlToneOutput::~SdlToneOutput() {
+  // A wave still sounding is faded out and played to the end first: closing the device mid-wave
+  // would click.
+  auto stopAndCheck = [this](bool stop) {
+    SDL_LockAudioDevice(device_->id);
+    if (stop) device_->synth->stop();
+    const bool quiet = device_->synth->quiet();
+    SDL_UnlockAudioDevice(device_->id);
+    return quiet;
+  };
+  if (!device_->paused && !stopAndCheck(true)) {
+    for (int i = 0; i < 10 && !stopAndCheck(false); ++i)
+      std::this_thread::sleep_for(device_->bufferTime);
+    std::this_thread::sleep_for(2 * device_->bufferTime);
+  }
+  SDL_CloseAudioDevice(device_->id);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlToneOutput::connect(console::ToneSource& tones) {
+  SDL_LockAudioDevice(device_->id);
+  device_->source = &tones;
+  SDL_UnlockAudioDevice(device_->id);
+}
+
+void SdlToneOutput::tonesQueued() {
+  // The device stays paused until there is something to play; from then on the callback asks for
+  // tones by itself.
+  if (device_->paused) {
+    device_->paused = false;
+    SDL_PauseAudioDevice(device_->id, 0);
+  }
+}
+
+void SdlToneOutput::waitForTones(console::ToneSource& tones) {
+  if (device_->source == nullptr) connect(tones);
+  tonesQueued();
+  std::unique_lock lock(device_->mutex);
+  const std::uint64_t seen = device_->tonesTaken;
+  device_->taken.wait_for(lock, kWaitLimit, [&] { return device_->tonesTaken != seen; });
+}
+
+void SdlToneOutput::silence() {
+  SDL_LockAudioDevice(device_->id);
+  device_->synth->stop();
+  SDL_UnlockAudioDevice(device_->id);
+}
+
+int SdlToneOutput::sampleRateHz() const {
+  return device_->synth->sampleRateHz();
+}
+
+std::unique_ptr<ToneOutput> openToneOutput(const DeviceOptions& options, std::string& warning) {
+  warning.clear();
+  if (!options.sound) return std::make_unique<SilentTones>();
+  std::string error;
+  if (auto output = SdlToneOutput::open(error)) return output;
+  warning = "no sound: " + (error.empty() ? std::string("no audio device") : error);
+  return std::make_unique<SilentTones>();
+}
+
+}  // namespace platform

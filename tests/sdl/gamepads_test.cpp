@@ -1,0 +1,183 @@
+// Tests of the gamepad reader with SDL's virtual game controllers.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/devices.h"
+
+namespace {
+
+using console::StickCounts;
+
+class RecordingSink final : public console::InputSink {
+ public:
+  std::vector<StickCounts> sticks;
+  std::vector<std::pair<int, bool>> buttons;
+
+  void keyTyped(std::string_view) override {}
+  void stickMoved(const StickCounts& counts) override { sticks.push_back(counts); }
+  void buttonChanged(int button, bool down) override { buttons.emplace_back(button, down); }
+  void endRequested(console::EndKind, int, std::string) override {}
+};
+
+// A virtual pad with the standard controller layout, plugged in for the life of the object.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.name = "Slivo test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    joystick_ = SDL_JoystickOpen(index);
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    id_ = SDL_JoystickInstanceID(joystick_);
+  }
+  ~VirtualPad() { unplug(); }
+
+  void axis(SDL_GameControllerAxis axis, int value) {
+    SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value));
+  }
+  void button(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+  }
+  void unplug() {
+    if (joystick_ == nullptr) return;
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+      if (SDL_JoystickGetDeviceInstanceID(index) == id_) SDL_JoystickDetachVirtual(index);
+    }
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+  }
+
+ private:
+  SDL_Joystick* joystick_ = nullptr;
+  SDL_JoystickID id_ = -1;
+};
+
+class SdlGamepads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    std::string warning;
+    pads_ = platform::openGamepads(warning);
+    EXPECT_EQ(warning, "");
+  }
+  void TearDown() override {
+    pads_.reset();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+
+  // The counts the console holds after one more poll.
+  StickCounts poll() {
+    pads_->poll(sink_);
+    return sink_.sticks.empty() ? StickCounts{} : sink_.sticks.back();
+  }
+
+  std::unique_ptr<platform::GamepadInput> pads_;
+  RecordingSink sink_;
+};
+
+// The left stick's x axis spans the counts from 0 (full left) to 255 (full right), rests at 128
+// near the centre, and reaches the game's turning thresholds (below 70, above 170) at half way.
+TEST_F(SdlGamepads, StickPositionsMapOntoCounts) {
+  pads_->poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty()) << "no pad was ever seen, so no joystick answers";
+
+  VirtualPad pad;
+  EXPECT_EQ(poll(), (StickCounts{128, 128, 128, 128}));
+
+  struct Case {
+    int value;
+    int lowest;
+    int highest;
+  };
+  const Case cases[] = {
+      {-32768, 0, 0},    {-29000, 10, 25},  {-18000, 55, 69},   // turning left
+      {-15000, 70, 85},  {-8000, 128, 128}, {0, 128, 128},      // not turning
+      {8000, 128, 128},  {15000, 160, 170},                     //
+      {18000, 171, 180}, {29000, 225, 245}, {32767, 255, 255},  // turning right
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, c.value);
+    const StickCounts counts = poll();
+    EXPECT_GE(counts[0], c.lowest);
+    EXPECT_LE(counts[0], c.highest);
+    EXPECT_EQ(counts[1], 128);
+  }
+
+  // The d-pad pushes the stick to its ends; the y axis works the same way, small counts up.
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_EQ(poll(), (StickCounts{0, 128, 128, 128}));
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  EXPECT_EQ(poll(), (StickCounts{255, 128, 128, 128}));
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  EXPECT_EQ(poll(), (StickCounts{128, 0, 128, 128}));
+
+  // Only changes are delivered.
+  const std::size_t delivered = sink_.sticks.size();
+  pads_->poll(sink_);
+  pads_->poll(sink_);
+  EXPECT_EQ(sink_.sticks.size(), delivered);
+}
+
+// Face buttons reach the console's four buttons; a pad plugged in later becomes joystick B; a pad
+// unplugged leaves its joystick centred with its buttons up.
+TEST_F(SdlGamepads, ButtonsAndPadsComingAndGoing) {
+  VirtualPad first;
+  poll();
+  const std::pair<SDL_GameControllerButton, int> faces[] = {
+      {SDL_CONTROLLER_BUTTON_A, 1},  // south: A first
+      {SDL_CONTROLLER_BUTTON_B, 3},  // east: A second
+      {SDL_CONTROLLER_BUTTON_X, 2},  // west: B first
+      {SDL_CONTROLLER_BUTTON_Y, 4},  // north: B second
+  };
+  for (const auto& [button, number] : faces) {
+    SCOPED_TRACE(number);
+    sink_.buttons.clear();
+    first.button(button, true);
+    poll();
+    poll();
+    first.button(button, false);
+    poll();
+    EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{number, true}, {number, false}}));
+  }
+
+  VirtualPad second;
+  second.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  EXPECT_EQ(poll(), (StickCounts{128, 128, 255, 128}));
+  sink_.buttons.clear();
+  second.button(SDL_CONTROLLER_BUTTON_A, true);
+  second.button(SDL_CONTROLLER_BUTTON_B, true);
+  poll();
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{2, true}, {4, true}}));
+
+  // The first pad goes while pushed left with its south button held; the second stays joystick B.
+  first.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  first.button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(poll(), (StickCounts{0, 128, 255, 128}));
+  sink_.buttons.clear();
+  first.unplug();
+  EXPECT_EQ(poll(), (StickCounts{128, 128, 255, 128}));
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{1, false}}));
+
+  // Focus lost: everything centred and up.
+  sink_.buttons.clear();
+  pads_->releaseAll(sink_);
+  EXPECT_EQ(sink_.sticks.back(), (StickCounts{128, 128, 128, 128}));
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{2, false}, {4, false}}));
+}
+
+}  // namespace
