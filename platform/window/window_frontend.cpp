@@ -411,8 +411,6 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
   SDL_PumpEvents();
   SDL_Event events[32];
   int count;
-  // The joystick, game controller and audio device events belong to the devices of
-  // platform/devices.h, which take them in their own poll.
   while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_QUIT, SDL_MOUSEWHEEL)) > 0) {
     for (int i = 0; i < count; ++i) {
       const SDL_Event& event = events[i];
@@ -441,15 +439,14 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
       }
     }
   }
-  // Nobody reads these; they must not pile up in the queue.
-  SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
-  SDL_FlushEvents(SDL_SENSORUPDATE, SDL_SENSORUPDATE);
-  SDL_FlushEvents(SDL_USEREVENT, SDL_LASTEVENT);
   while (SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
                         SDL_RENDER_DEVICE_RESET) > 0) {
     textureStale_ = true;
     redraw();
   }
+  // The gamepads of platform/devices.h read their state rather than events, so nothing else in
+  // the queue is wanted, and it must not pile up there.
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
   if (focusLost_) {
     focusLost_ = false;

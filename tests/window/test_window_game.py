@@ -1,0 +1,162 @@
+"""The whole program in a window, as a person plays it: under Xvfb, keys sent with xdotool, the
+window's pixels read back with ImageMagick's import.
+
+Needs Debian's xvfb, xdotool and imagemagick; without them every test is skipped (status 77).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SLIVO = os.environ.get("SLIVO", "")
+CLOSE_WINDOW = os.environ.get("SLIVO_X11_CLOSE", "")
+TOOLS = ["Xvfb", "xdotool", "import"]
+
+LIGHT_GREY = (0xAA, 0xAA, 0xAA)
+BLACK = (0, 0, 0)
+CYAN = (0x00, 0xAA, 0xAA)
+
+# The picture: 720x400 VGA pixels with an 18x16 border, shown 4:3, fitted into the window.
+TEXT_WIDTH, TEXT_HEIGHT, BORDER_X, BORDER_Y = 720, 400, 18, 16
+
+
+def wait_until(condition, what, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class Picture:
+    """The window's pixels, addressed by text cell."""
+
+    def __init__(self, ppm):
+        parts = ppm.split(maxsplit=4)
+        if parts[0] != b"P6" or parts[3] != b"255":
+            raise AssertionError("unexpected picture format")
+        self.width, self.height = int(parts[1]), int(parts[2])
+        self.data = parts[4]
+        tall = 1.35
+        fit = min(self.width / (TEXT_WIDTH + 2 * BORDER_X),
+                  self.height / ((TEXT_HEIGHT + 2 * BORDER_Y) * tall))
+        self.text_w = round(TEXT_WIDTH * fit)
+        self.text_h = round(TEXT_HEIGHT * tall * fit)
+        self.text_x = (self.width - self.text_w) // 2
+        self.text_y = (self.height - self.text_h) // 2
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.data[at:at + 3])
+
+    def cell_pixels(self, row, column):
+        """The pixels inside a cell (1-based), one output pixel in from its edges."""
+        x0 = self.text_x + (column - 1) * self.text_w / 80
+        x1 = self.text_x + column * self.text_w / 80
+        y0 = self.text_y + (row - 1) * self.text_h / 25
+        y1 = self.text_y + row * self.text_h / 25
+        return [self.pixel(x, y) for y in range(int(y0) + 1, int(y1) - 1)
+                for x in range(int(x0) + 1, int(x1) - 1)]
+
+    def cell_colours(self, row, column):
+        return set(self.cell_pixels(row, column))
+
+
+class WindowGame(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+        if missing or not SLIVO or not CLOSE_WINDOW:
+            raise unittest.SkipTest("needs " + ", ".join(missing or ["SLIVO and SLIVO_X11_CLOSE"]))
+        read_end, write_end = os.pipe()
+        cls.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            cls.display = ":" + pipe.readline().strip()
+        cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": cls.display,
+                   "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+
+    def run_tool(self, *args):
+        return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=20).stdout
+
+    def picture(self, window):
+        return Picture(self.run_tool("import", "-window", window, "-depth", "8", "ppm:-"))
+
+    def start(self, *options):
+        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        def stop():
+            if game.poll() is None:
+                game.kill()
+            game.communicate()
+        self.addCleanup(stop)
+        window = wait_until(
+            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Slivo$"],
+                                   env=self.env, capture_output=True).stdout.split(),
+            "the window")[0].decode()
+        return game, window
+
+    def skier_columns(self, picture):
+        """The playfield columns of row 19 that hold the skier's cyan on black."""
+        found = []
+        for column in range(2, 30):
+            colours = picture.cell_colours(19, column)
+            if CYAN in colours and BLACK in colours:
+                found.append(column)
+        return found
+
+    def test_plays_steers_and_closes(self):
+        game, window = self.start()
+        # The question, light grey on black on row 13.
+        first = wait_until(lambda: (lambda p: LIGHT_GREY in p.cell_colours(13, 42) and p)(
+            self.picture(window)), "the joystick question")
+        self.assertEqual(first.cell_colours(20, 60), {BLACK})
+
+        self.run_tool("xdotool", "windowfocus", "--sync", window)
+        self.run_tool("xdotool", "type", "--delay", "30", "N")
+        self.run_tool("xdotool", "key", "Return")
+        # The fixed screen: the first game's side panel is black on light grey.
+        screen = wait_until(lambda: (lambda p: p.cell_colours(20, 60) == {LIGHT_GREY} and p)(
+            self.picture(window)), "the fixed screen")
+        for row, column in [(18, 40), (23, 35), (17, 75)]:
+            self.assertEqual(screen.cell_colours(row, column), {LIGHT_GREY}, (row, column))
+        self.assertIn(BLACK, screen.cell_colours(13, 45))  # the title's letters
+        self.assertEqual(screen.cell_colours(5, 10), {BLACK})  # the playfield
+
+        before = wait_until(lambda: self.skier_columns(self.picture(window)), "the skier")
+        self.run_tool("xdotool", "key", "H")
+        wait_until(lambda: (lambda c: c and min(c) > min(before))(
+            self.skier_columns(self.picture(window))), "the skier to move right", timeout=3)
+
+        self.run_tool(CLOSE_WINDOW, window)
+        _, errors = game.communicate(timeout=10)
+        self.assertEqual(game.returncode, 0)
+        self.assertEqual(errors, b"")
+
+    def test_refuses_without_a_window_system(self):
+        env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
+        result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,
+                                timeout=20)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+
+
+if __name__ == "__main__":
+    result = unittest.main(exit=False, verbosity=2).result
+    skipped_all = result.testsRun > 0 and len(result.skipped) == result.testsRun
+    sys.exit(77 if skipped_all else (0 if result.wasSuccessful() else 1))
