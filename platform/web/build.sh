@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the browser version: the game compiled to WebAssembly and its page, into BUILD_DIR/site, a
+# folder that any static web server can serve. Needs Debian's emscripten (apt-get install emscripten).
+#   platform/web/build.sh [BUILD_DIR]     (default: build/web)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$repo/build/web}
+
+# Debian's emscripten runs its JavaScript tools with the node on PATH; a node that is not Debian's
+# does not look for their modules (acorn) where Debian installs them.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+emcmake cmake -S "$repo" -B "$build" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS=-fexceptions \
+  -DSLIVO_BUILD_TESTS=OFF -DSLIVO_WITH_TERMINAL=OFF -DSLIVO_WITH_SDL=OFF \
+  -DCMAKE_PROJECT_INCLUDE="$repo/platform/web/add_to_build.cmake" >/dev/null
+cmake --build "$build" --target slivo_web -j "$(nproc)"
+echo "The page is in $build/site: serve that folder, e.g. python3 -m http.server -d $build/site 8000"

@@ -1,0 +1,38 @@
+// The functions of the page's script (slivo_web.js) that the browser frontend calls.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Sizes the canvas and listens for keys, pointer presses and the restart button.
+void slivo_web_init(int width, int height);
+// Puts width x height RGBA pixels into the canvas.
+void slivo_web_present(const std::uint32_t* pixels, int width, int height);
+// The oldest key typed since the last call: a Unicode code point, or kExtendedKey | scan code;
+// -1 when none waits.
+int slivo_web_take_key();
+// The local time of day in hundredths of a second since midnight.
+int slivo_web_local_hundredths();
+// out[0] 1 when a gamepad is connected; out[1..4] left x, left y, right x, right y scaled by
+// 10000; out[5] the south, east, west and north buttons as bits 0..3.
+void slivo_web_read_gamepad(int* out);
+// The audio clock in seconds; negative while the page may not make sound yet.
+double slivo_web_audio_time();
+// A square wave of frequencyHz from startSeconds on the audio clock, lasting durationSeconds.
+void slivo_web_tone(double frequencyHz, double startSeconds, double durationSeconds);
+// Stops every tone scheduled, at once.
+void slivo_web_silence();
+// A program starts: keys typed from now on go to it.
+void slivo_web_started();
+// The program has ended: the page says so (with `message` when not empty) and offers a restart.
+void slivo_web_ended(const char* message);
+// 1 once after the restart button was pressed.
+int slivo_web_take_restart();
+}
+
+namespace platform::web {
+
+inline constexpr int kExtendedKey = 0x40000000;
+
+}  // namespace platform::web

@@ -1,0 +1,172 @@
+// The browser frontend's Machine.
+#include "platform/web/web_machine.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/vga/text_renderer.h"
+#include "platform/web/gamepad_mapping.h"
+#include "platform/web/web_bridge.h"
+
+namespace platform::web {
+namespace {
+
+constexpr int kWidth = kCanvasWidth;
+constexpr int kHeight = kCanvasHeight;
+static_assert(kWidth == vga::kTextWidth + 2 * kBorderPixels);
+static_assert(kHeight == vga::kTextHeight + 2 * kBorderPixels);
+
+// The longest single sleep: the tones' lookahead must outlast it.
+constexpr double kMaxSleepMs = 50;
+// Behind the frame slots by more than this (a hidden tab's timers are throttled to a second), the
+// pace starts again from now rather than running frames back to back to catch up.
+constexpr double kMaxLagMs = 250;
+
+}  // namespace
+
+WebMachine::WebMachine(console::Pace pace)
+    : pace_(pace), pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
+  startMs_ = emscripten_get_now();
+  nextFrameMs_ = startMs_;
+  slivo_web_started();
+  draw();
+}
+
+void WebMachine::connectTones(console::ToneSource& tones) {
+  tones_.connect(tones);
+}
+
+console::TimeOfDay WebMachine::startTime() {
+  return console::TimeOfDay{slivo_web_local_hundredths()};
+}
+
+void WebMachine::present(const console::TextPage& page,
+                         const console::CursorState& cursor,
+                         int border) {
+  page_ = page;
+  cursor_ = cursor;
+  border_ = border;
+  blinking_ = vga::dependsOnBlink(page_, cursor_);
+  draw();
+}
+
+void WebMachine::draw() {
+  const vga::BlinkPhase phase = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
+  shownCharacters_ = phase.characters;
+  shownCursor_ = phase.cursor;
+  const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
+                           vga::PixelFormat::kRgba8888};
+  vga::render(page_, cursor_, border_, phase, target);
+  slivo_web_present(pixels_.data(), kWidth, kHeight);
+}
+
+double WebMachine::elapsedMs() const {
+  return emscripten_get_now() - startMs_;
+}
+
+// Frames keep to absolute deadlines, one frame's length apart, so that the time a frame spends
+// computing and a timer's lateness do not add up into a slower pace.
+void WebMachine::waitFrame() {
+  nextFrameMs_ += pace_.frameSeconds() * 1000.0;
+  const double nowMs = emscripten_get_now();
+  if (nowMs - nextFrameMs_ > kMaxLagMs) nextFrameMs_ = nowMs;
+  sleepUntil(nextFrameMs_);
+}
+
+void WebMachine::pollInput(console::InputSink& sink, std::int64_t) {
+  deliverInput(sink);
+}
+
+void WebMachine::waitInput(console::InputSink& sink, std::int64_t) {
+  while (!deliverInput(sink))
+    idle(kMaxSleepMs);
+  // The line editor's frames do not count, but the pace starts again from here.
+  nextFrameMs_ = emscripten_get_now();
+}
+
+void WebMachine::tonesQueued() {
+  tones_.tonesQueued();
+}
+
+void WebMachine::waitForTones(console::ToneSource& tones) {
+  tones_.waitForTones(tones);
+}
+
+void WebMachine::silence() {
+  tones_.silence();
+}
+
+void WebMachine::sleepUntil(double deadlineMs) {
+  for (;;) {
+    const double leftMs = deadlineMs - emscripten_get_now();
+    if (leftMs <= 0) break;
+    idle(leftMs);
+  }
+  tones_.pump();
+}
+
+void WebMachine::idle(double maxMs) {
+  tones_.pump();
+  double sleepMs = std::min(maxMs, kMaxSleepMs);
+  if (blinking_) {
+    const auto nowMs = static_cast<std::int64_t>(elapsedMs());
+    const vga::BlinkPhase phase = vga::blinkPhaseAt(nowMs);
+    if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) draw();
+    sleepMs = std::min(sleepMs, static_cast<double>(vga::nextBlinkChangeMs(nowMs) - nowMs));
+  }
+  emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));
+}
+
+bool WebMachine::deliverInput(console::InputSink& sink) {
+  bool delivered = false;
+  for (int key = slivo_web_take_key(); key >= 0; key = slivo_web_take_key()) {
+    if (key & kExtendedKey) {
+      const char text[2] = {'\0', static_cast<char>(key & 0xFF)};
+      sink.keyTyped(std::string_view(text, 2));
+      delivered = true;
+    } else if (const auto code = unicodeToCp437(static_cast<char32_t>(key))) {
+      const char text = static_cast<char>(*code);
+      sink.keyTyped(std::string_view(&text, 1));
+      delivered = true;
+    }
+  }
+  pollGamepad(sink, delivered);
+  return delivered;
+}
+
+void WebMachine::pollGamepad(console::InputSink& sink, bool& delivered) {
+  int state[6] = {};
+  slivo_web_read_gamepad(state);
+  const bool connected = state[0] != 0;
+  if (!connected && !padConnected_) return;
+  // A gamepad that goes away leaves its sticks centred and its buttons up.
+  const console::StickCounts counts = connected
+                                          ? countsForSticks(state[1] / 10000.0, state[2] / 10000.0,
+                                                            state[3] / 10000.0, state[4] / 10000.0)
+                                          : console::StickCounts{128, 128, 128, 128};
+  const int buttons = connected ? state[5] : 0;
+  if (!padConnected_ || counts != padCounts_) {
+    sink.stickMoved(counts);
+    delivered = true;
+  }
+  for (std::size_t face = 0; face < kPortButtonOfFaceButton.size(); ++face) {
+    const int bit = 1 << face;
+    if ((buttons & bit) != (padButtons_ & bit)) {
+      sink.buttonChanged(kPortButtonOfFaceButton[face], (buttons & bit) != 0);
+      delivered = true;
+    }
+  }
+  padConnected_ = connected;
+  padCounts_ = counts;
+  padButtons_ = buttons;
+}
+
+void WebMachine::waitForRestart(const std::string& message) {
+  slivo_web_ended(message.c_str());
+  while (slivo_web_take_restart() == 0)
+    idle(kMaxSleepMs);
+}
+
+}  // namespace platform::web

@@ -1,0 +1,72 @@
+// The browser frontend: the page drawn into a canvas, keys and gamepads from the page, tones on Web
+// Audio, and the pace kept with sleeps that hand control back to the browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/machine.h"
+#include "console/pace.h"
+#include "platform/web/web_tones.h"
+
+namespace platform::web {
+
+// One run of the program; the page's script is set up once before the first (slivo_web_init). Every
+// wait (a frame's slot, the line editor's wait for a key) sleeps with emscripten_sleep, so the
+// program's blocking flow yields to the browser's event loop.
+class WebMachine final : public console::Machine {
+ public:
+  explicit WebMachine(console::Pace pace = {});
+
+  void connectTones(console::ToneSource& tones) override;
+  console::TimeOfDay startTime() override;
+  void present(const console::TextPage& page,
+               const console::CursorState& cursor,
+               int border) override;
+  void waitFrame() override;
+  void pollInput(console::InputSink& sink, std::int64_t frame) override;
+  void waitInput(console::InputSink& sink, std::int64_t frame) override;
+  void tonesQueued() override;
+  void waitForTones(console::ToneSource& tones) override;
+  void silence() override;
+
+  // After the program has ended: tells the page, then waits until the player asks for a new run.
+  void waitForRestart(const std::string& message);
+
+ private:
+  // Delivers the keys typed and the gamepad's changes since the last call; true when anything
+  // was delivered.
+  bool deliverInput(console::InputSink& sink);
+  void pollGamepad(console::InputSink& sink, bool& delivered);
+  // Sleeps until deadlineMs on the page's clock, keeping the tones and the blinking going.
+  void sleepUntil(double deadlineMs);
+  // Sleeps once, for at most maxMs: tones, blinking.
+  void idle(double maxMs);
+  void draw();
+  double elapsedMs() const;
+
+  console::Pace pace_;
+  WebTones tones_;
+  double startMs_ = 0;
+  double nextFrameMs_ = 0;
+
+  console::TextPage page_{};
+  console::CursorState cursor_{};
+  int border_ = 0;
+  bool blinking_ = false;        // whether the picture depends on the blink phase
+  bool shownCharacters_ = true;  // the blink phase last drawn
+  bool shownCursor_ = true;
+  std::vector<std::uint32_t> pixels_;
+
+  bool padConnected_ = false;
+  console::StickCounts padCounts_{};
+  int padButtons_ = 0;
+};
+
+// The canvas: the 720x400 text area with the border around it.
+inline constexpr int kBorderPixels = 16;
+inline constexpr int kCanvasWidth = 720 + 2 * kBorderPixels;
+inline constexpr int kCanvasHeight = 400 + 2 * kBorderPixels;
+
+}  // namespace platform::web

@@ -1,0 +1,26 @@
+// The browser's entry point: the game on the page, run after run.
+#include <string>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/web/web_bridge.h"
+#include "platform/web/web_machine.h"
+
+int main() {
+  slivo_web_init(platform::web::kCanvasWidth, platform::web::kCanvasHeight);
+  // A page has no process to end: when the program ends, the page keeps its last picture, says
+  // so, and starts a fresh run when asked.
+  for (;;) {
+    platform::web::WebMachine machine;
+    console::Console console(machine);
+    std::string message;
+    try {
+      game::runProgram(console);
+    } catch (const console::ProgramEnd& end) {
+      message = end.message;
+    }
+    // The end of the program wrote its new line after the last frame.
+    machine.present(console.page(), console.cursor(), console.border());
+    machine.waitForRestart(message);
+  }
+}

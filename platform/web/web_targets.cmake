@@ -1,0 +1,39 @@
+# The browser frontend's targets: the game compiled to WebAssembly, and the page that plays it.
+# Included by platform/web/CMakeLists.txt or by add_to_build.cmake; the site lands in
+# ${CMAKE_BINARY_DIR}/site.
+
+# The program leaves through an exception (console::ProgramEnd), so every layer must be compiled
+# with exceptions on; emscripten turns catching off by default.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fexceptions")
+  message(FATAL_ERROR "The browser build needs CMAKE_CXX_FLAGS=-fexceptions (platform/web/build.sh sets it)")
+endif()
+
+set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
+set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(slivo_web ${_slivo_web_dir}/web_main.cpp ${_slivo_web_dir}/web_machine.cpp
+                         ${_slivo_web_dir}/web_tones.cpp)
+target_link_libraries(slivo_web PRIVATE slivo_game slivo_vga slivo_platform_base)
+slivo_set_options(slivo_web)
+set_target_properties(slivo_web PROPERTIES
+  OUTPUT_NAME slivo
+  RUNTIME_OUTPUT_DIRECTORY ${SLIVO_WEB_SITE})
+target_link_options(slivo_web PRIVATE
+  -fexceptions              # ProgramEnd unwinds to the entry point
+  -sASYNCIFY                # waits sleep and hand the page back to the browser
+  -sASYNCIFY_STACK_SIZE=16384
+  -sENVIRONMENT=web
+  -sINITIAL_MEMORY=16MB
+  --js-library ${_slivo_web_dir}/slivo_web.js)
+# Debian's emscripten runs its JavaScript tools with the node on PATH; a node that is not Debian's
+# does not look for their modules (acorn) where Debian installs them.
+if(EXISTS /usr/share/nodejs/acorn)
+  set_property(TARGET slivo_web PROPERTY CXX_LINKER_LAUNCHER
+               ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs)
+endif()
+set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
+
+add_custom_command(TARGET slivo_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_slivo_web_dir}/index.html
+          ${SLIVO_WEB_SITE}/index.html
+  COMMENT "The page into ${SLIVO_WEB_SITE}")

@@ -1,0 +1,100 @@
+// Shared by the browser test and the benchmark: a static server for the built site on 127.0.0.1,
+// and the system's Chromium driven by playwright-core (never a downloaded browser).
+import { createServer } from 'node:http';
+import { readFile, mkdtemp, rm, access } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of `root` (no listing, nothing outside it) on a free port of 127.0.0.1.
+export async function serveSite(root) {
+  const server = createServer(async (request, response) => {
+    const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.resolve(root, '.' + (urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath));
+    if (!file.startsWith(path.resolve(root) + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// The first chromium on PATH, or null.
+export async function findChromium() {
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        await access(candidate, constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+// Headless Chromium with a fresh profile; close() removes the profile again.
+export async function launchBrowser() {
+  const executablePath = await findChromium();
+  if (!executablePath) throw new Error('no chromium on PATH');
+  const profile = await mkdtemp(path.join(tmpdir(), 'slivo-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,  // the sandbox refuses to run as root
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--autoplay-policy=no-user-gesture-required'],
+    viewport: { width: 1024, height: 768 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Installed in the page before it loads: records, at every picture the program puts into the
+// canvas, when it came and where the skier (the cyan figure on rows 19 to 21) stands, and when
+// each key went down.
+export function recordPresents() {
+  const kBorder = 16, kCellWidth = 9, kCellHeight = 16;
+  window.slivoTest = { presents: [], keys: [] };
+  document.addEventListener('keydown', (event) => {
+    window.slivoTest.keys.push({ key: event.key, ms: performance.now() });
+  }, true);
+  const original = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const start = performance.now();
+    original.call(this, image, ...rest);
+    const end = performance.now();
+    // The leftmost cyan pixel on the skier's rows, as a column 1..80 (0: no skier).
+    let leftmost = Infinity;
+    const data = image.data;
+    for (let y = kBorder + 18 * kCellHeight; y < kBorder + 21 * kCellHeight; ++y) {
+      for (let x = kBorder; x < Math.min(leftmost, kBorder + 80 * kCellWidth); ++x) {
+        const i = (y * image.width + x) * 4;
+        if (data[i] === 0x00 && data[i + 1] === 0xAA && data[i + 2] === 0xAA) leftmost = x;
+      }
+    }
+    const column = leftmost === Infinity ? 0 : Math.floor((leftmost - kBorder) / kCellWidth) + 1;
+    window.slivoTest.presents.push({ ms: start, drawMs: end - start, skierColumn: column });
+  };
+}

@@ -1,0 +1,110 @@
+// The browser build end to end in headless Chromium: the question, the fixed screen on the canvas,
+// steering, the pace of the answer, and the end of the program with its restart.
+//   SLIVO_WEB_SITE=build/web/site node --test tests/web/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveSite, launchBrowser, recordPresents } from './browser.mjs';
+
+const kSite = process.env.SLIVO_WEB_SITE;
+const kFrameMs = 65536 / 1193180 * 1000;
+const kBorder = 16, kCellWidth = 9, kCellHeight = 16;
+const kLightGrey = [0xAA, 0xAA, 0xAA], kBlack = [0, 0, 0];
+
+let site, browser;
+before(async () => {
+  assert.ok(kSite, 'SLIVO_WEB_SITE names the folder that platform/web/build.sh made');
+  site = await serveSite(kSite);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  site?.close();
+});
+
+async function openGame() {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(recordPresents);
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  return { page, errors };
+}
+
+// The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first.
+async function cellColours(page, row, column) {
+  return page.evaluate(([x, y, w, h]) => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const rgb = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
+      counts.set(rgb, (counts.get(rgb) ?? 0) + 1);
+    }
+    return [...counts.entries()].sort((a, b) => b[1] - a[1]).map(([rgb]) => rgb);
+  }, [kBorder + (column - 1) * kCellWidth, kBorder + (row - 1) * kCellHeight, kCellWidth, kCellHeight]);
+}
+
+const hex = (rgb) => rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
+
+async function waitForCell(page, row, column, expected) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const colours = await cellColours(page, row, column);
+    if (JSON.stringify(colours) === JSON.stringify(expected)) return;
+    if (Date.now() > deadline) assert.deepEqual(colours, expected, `cell ${row},${column}`);
+    await page.waitForTimeout(20);
+  }
+}
+
+test('the first game: fixed screen, steering within a frame', async () => {
+  const { page, errors } = await openGame();
+  // The question on row 13: its V (column 39) in light grey on black.
+  await waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+
+  // The first game's side panel is black on light grey: a blank cell is all grey, the P of
+  // "PUNTI" (row 1, column 31) is grey with black strokes, and the border around the page is grey.
+  await waitForCell(page, 16, 60, [hex(kLightGrey)]);
+  await waitForCell(page, 1, 31, [hex(kLightGrey), hex(kBlack)]);
+  assert.deepEqual(await cellColours(page, 1, 31), await cellColours(page, 1, 31));
+  const border = await page.evaluate(() =>
+    Array.from(document.getElementById('screen').getContext('2d').getImageData(3, 3, 1, 1).data.slice(0, 3)));
+  assert.deepEqual(border, kLightGrey);
+
+  // The skier stands at column 20; H sends it right, one column a pass.
+  await page.waitForFunction(() => window.slivoTest.presents.some((p) => p.skierColumn === 20));
+  await page.waitForTimeout(300);
+  await page.keyboard.press('H');
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+  const { keys, presents } = await page.evaluate(() => window.slivoTest);
+  const pressedMs = keys.find((k) => k.key === 'H').ms;
+  const moved = presents.find((p) => p.ms > pressedMs && p.skierColumn > 20);
+  const answerMs = moved.ms - pressedMs;
+  // The key is read at the next frame's control reading and the moved skier drawn at once after
+  // it; a little room for the page's timers.
+  assert.ok(answerMs < kFrameMs + 10, `the skier moved ${answerMs.toFixed(1)} ms after the key`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the end of the program keeps the page and offers a new run', async () => {
+  const { page, errors } = await openGame();
+  await waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
+  // Ctrl-C at the question is a Break: the program ends with "*Break".
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended');
+  assert.match(await page.textContent('#status'), /ended.*\*Break/);
+  assert.equal(await page.isVisible('#restart'), true);
+  // The last picture stays: the question is still on the canvas.
+  assert.deepEqual(await cellColours(page, 13, 39), [hex(kBlack), hex(kLightGrey)]);
+
+  await page.click('#restart');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  assert.equal(await page.isVisible('#restart'), false);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForCell(page, 16, 60, [hex(kLightGrey)]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
