@@ -248,7 +248,8 @@ void TerminalFrontend::suspend() {
   gShared.stopRequested = 0;
   leaveModes();
   std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);
+  // The whole job stops, as it would at a Ctrl-Z the terminal itself turned into a signal.
+  kill(0, SIGTSTP);
   const auto stop = handlerFor(onStop);
   sigaction(SIGTSTP, &stop, nullptr);
   gShared.continued = 0;

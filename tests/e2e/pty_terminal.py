@@ -1,0 +1,203 @@
+"""A real pseudo-terminal with an interactive shell in it, read through pyte as a person would see it.
+
+The shell does job control, so Ctrl-Z and fg work as they do for a user; pyte keeps the screen
+(characters, colours, cursor). pyte has no alternate screen, so whether it is in force is read from
+the bytes the program wrote.
+"""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import shlex
+import signal
+import struct
+import termios
+import time
+
+try:
+    import pyte
+except ImportError as error:  # pragma: no cover - a missing package must fail loudly in CI
+    raise SystemExit("the end-to-end tests need python3-pyte (apt-get install python3-pyte)") from error
+
+# PC colours as pyte reports them for true-colour output.
+PC_RGB = ["000000", "0000aa", "00aa00", "00aaaa", "aa0000", "aa00aa", "aa5500", "aaaaaa",
+          "555555", "5555ff", "55ff55", "55ffff", "ff5555", "ff55ff", "ffff55", "ffffff"]
+
+_ALTERNATE = re.compile(rb"\x1b\[\?(?:1049|1047|47)([hl])")
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class Terminal:
+    def __init__(self, columns=80, rows=25, env=None, cwd=None):
+        self.columns, self.rows = columns, rows
+        environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.environ.get("HOME", "/tmp"),
+            "TERM": "xterm-256color",
+            "COLORTERM": "truecolor",
+            "LANG": "C.UTF-8",
+            "PS1": "$ ",
+            "ESCDELAY": "25",
+        }
+        environment.update(env or {})
+        pid, fd = pty.fork()
+        if pid == 0:
+            if cwd:
+                os.chdir(cwd)
+            os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], environment)
+        self.shell_pid, self.fd = pid, fd
+        self.set_size(columns, rows)
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()
+        self.wait_for(lambda t: "$" in t.text(), what="the shell's prompt")
+
+    # --- output ---------------------------------------------------------------------------
+    def pump(self, seconds=0.05):
+        """Reads what the programs wrote for up to `seconds`."""
+        end = time.monotonic() + seconds
+        while True:
+            left = max(0.0, end - time.monotonic())
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if not ready:
+                return
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.raw += data
+            self.stream.feed(data)
+
+    def wait_for(self, predicate, timeout=10.0, what="the expected screen"):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump(0.02)
+            if predicate(self):
+                return
+        raise Timeout(f"timed out waiting for {what}; the screen:\n{self.text()}")
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def row(self, row):
+        """Row `row` (1-based) as text."""
+        return self.screen.display[row - 1]
+
+    def at(self, row, column, length):
+        return self.row(row)[column - 1:column - 1 + length]
+
+    def cell(self, row, column):
+        return self.screen.buffer[row - 1][column - 1]
+
+    def attribute(self, row, column):
+        """The PC attribute a cell shows, from its true colours (blink in bit 7)."""
+        cell = self.cell(row, column)
+        fg = PC_RGB.index(cell.fg) if cell.fg in PC_RGB else None
+        bg = PC_RGB.index(cell.bg) if cell.bg in PC_RGB else None
+        if fg is None or bg is None or bg > 7:
+            return None
+        return fg + 16 * bg + (128 if getattr(cell, "blink", False) else 0)
+
+    def alternate_screen(self):
+        found = _ALTERNATE.findall(bytes(self.raw))
+        return bool(found) and found[-1] == b"h"
+
+    def cursor_visible(self):
+        return not self.screen.cursor.hidden
+
+    def cursor(self):
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    # --- input ----------------------------------------------------------------------------
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode()
+        os.write(self.fd, data)
+
+    def run(self, command):
+        self.send(command + "\r")
+
+    def set_size(self, columns, rows):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def resize(self, columns, rows):
+        """Resizes as a terminal window would: the kernel tells the foreground job (SIGWINCH)."""
+        self.columns, self.rows = columns, rows
+        self.screen.resize(rows, columns)
+        self.set_size(columns, rows)
+
+    def descendants(self, pid=None):
+        pid = self.shell_pid if pid is None else pid
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = [int(p) for p in f.read().split()]
+        except FileNotFoundError:
+            return []
+        found = []
+        for child in children:
+            found += [child] + self.descendants(child)
+        return found
+
+    def program_pid(self, program, timeout=5.0):
+        """The process id of `program` (a path) started from the shell."""
+        name = os.path.basename(program)[:15]
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            for pid in self.descendants():
+                try:
+                    with open(f"/proc/{pid}/comm") as f:
+                        if f.read().strip() == name:
+                            return pid
+                except FileNotFoundError:
+                    pass
+            time.sleep(0.02)
+        raise Timeout(f"{program} did not start")
+
+    def close(self):
+        try:
+            os.kill(self.shell_pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        try:
+            os.waitpid(self.shell_pid, 0)
+        except ChildProcessError:
+            pass
+        os.close(self.fd)
+
+
+def run_and_report(terminal, command, directory):
+    """Starts `command` from the shell, so that afterwards the shell writes its exit status and the
+    terminal's modes before and after into `directory`."""
+    for name in ("before", "after", "status"):
+        path = os.path.join(directory, name)
+        if os.path.exists(path):
+            os.remove(path)
+    before, after, status = (os.path.join(directory, n) for n in ("before", "after", "status"))
+    # One job: when the program stops (Ctrl-Z), the script around it stops with it.
+    script = f"stty -g > {before}; {command}; echo $? > {status}; stty -g > {after}"
+    terminal.run("sh -c " + shlex.quote(script))
+
+
+def wait_for_status(directory, timeout=10.0, terminal=None):
+    path = os.path.join(directory, "after")
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if terminal is not None:
+            terminal.pump(0.02)
+        else:
+            time.sleep(0.02)
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            with open(os.path.join(directory, "status")) as f:
+                status = int(f.read())
+            with open(os.path.join(directory, "before")) as f:
+                before = f.read()
+            with open(path) as f:
+                return status, before == f.read()
+    raise Timeout("the program did not end" + ("" if terminal is None else ":\n" + terminal.text()))
