@@ -12,11 +12,14 @@
 namespace platform {
 namespace {
 
-// Turns each input into an InputEvent, writes it, then delivers that same event.
+const console::TextPage kBlankPage{};
+
+// Turns each input into an InputEvent and delivers that same event; the machine writes them once
+// the call is over, unless the end was asked for meanwhile.
 class RecordingSink final : public console::InputSink {
  public:
-  RecordingSink(RecordingWriter& writer, console::InputSink& target, std::int64_t frame)
-      : writer_(writer), target_(target), frame_(frame) {}
+  RecordingSink(std::vector<InputEvent>& events, console::InputSink& target, std::int64_t frame)
+      : events_(events), target_(target), frame_(frame) {}
   void keyTyped(std::string_view keyText) override { pass(InputEvent::key(frame_, keyText)); }
   void stickMoved(const console::StickCounts& counts) override {
     pass(InputEvent::stick(frame_, counts));
@@ -25,17 +28,20 @@ class RecordingSink final : public console::InputSink {
     pass(InputEvent::buttonChange(frame_, button, down));
   }
   void endRequested(console::EndKind kind, int status, std::string message) override {
+    endRequested_ = true;
     target_.endRequested(kind, status, std::move(message));
   }
+  bool ended() const { return endRequested_; }
 
  private:
   void pass(const InputEvent& event) {
-    writer_.write(event);
+    events_.push_back(event);
     deliver(event, target_);
   }
-  RecordingWriter& writer_;
+  std::vector<InputEvent>& events_;
   console::InputSink& target_;
   std::int64_t frame_;
+  bool endRequested_ = false;
 };
 
 // A stream over a C file, which can be opened exclusively ("wx") where an fstream cannot.
@@ -72,26 +78,48 @@ class FileStream final : public std::ostream {
 RecordingMachine::RecordingMachine(console::Machine& inner,
                                    std::ostream& out,
                                    const console::Pace& pace)
-    : inner_(inner), writer_(out), start_(inner.startTime()) {
+    : inner_(inner), writer_(out), start_(inner.startTime()), presented_(&kBlankPage) {
   writer_.writeHeader(start_, pace);
 }
 
 void RecordingMachine::writeCheck(std::int64_t frame, const console::TextPage& page) {
-  writer_.writeCheck(frame, pageHash(page));
+  if (!finished_) writer_.writeCheck(frame, pageHash(page));
 }
 
 void RecordingMachine::finish(std::int64_t frame) {
+  if (finished_) return;
   writer_.writeEnd(frame);
+  finished_ = true;
 }
 
 void RecordingMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
-  RecordingSink recorder(writer_, sink, frame);
+  pending_.clear();
+  RecordingSink recorder(pending_, sink, frame);
   inner_.pollInput(recorder, frame);
+  if (finished_) return;
+  if (recorder.ended()) {
+    // Control reading `frame` is never made: frames 1..frame-1 were played.
+    writer_.writeCheck(frame - 1, pageHash(*presented_));
+    finish(frame - 1);
+    return;
+  }
+  for (const InputEvent& event : pending_)
+    writer_.write(event);
 }
 
 void RecordingMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
-  RecordingSink recorder(writer_, sink, frame);
+  pending_.clear();
+  RecordingSink recorder(pending_, sink, frame);
   inner_.waitInput(recorder, frame);
+  if (finished_) return;
+  if (recorder.ended()) {
+    // No frame passes while the line editor waits.
+    writer_.writeCheck(frame, pageHash(*presented_));
+    finish(frame);
+    return;
+  }
+  for (const InputEvent& event : pending_)
+    writer_.write(event);
 }
 
 std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/machine.h"
 #include "console/pace.h"
@@ -27,11 +28,18 @@ class RecordingMachine final : public console::Machine {
   // False once a write has failed (a full disk): the recording is then incomplete.
   bool good() const { return writer_.good(); }
 
+  // When the inner machine asks for the end (a signal, a closed window), the run stops before the
+  // input of that call is used: at once the recorder writes the check of the page last presented
+  // and the end, for the frames played until then, and drops that call's input. A replay stops
+  // at the same point and finds the same page. writeCheck and finish then do nothing.
+  bool finished() const { return finished_; }
+
   void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
   console::TimeOfDay startTime() override { return start_; }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,
                int border) override {
+    presented_ = &page;
     inner_.present(page, cursor, border);
   }
   void waitFrame() override { inner_.waitFrame(); }
@@ -45,6 +53,9 @@ class RecordingMachine final : public console::Machine {
   console::Machine& inner_;
   RecordingWriter writer_;
   console::TimeOfDay start_;
+  const console::TextPage* presented_;
+  bool finished_ = false;
+  std::vector<InputEvent> pending_;  // the input of one pollInput or waitInput call
 };
 
 // Opens `path` for a new recording. Without `force` the file is created exclusively: anything that

@@ -55,6 +55,8 @@ class ScriptedMachine final : public console::Machine {
  public:
   std::map<std::int64_t, std::vector<InputEvent>> atFrame;
   std::deque<InputEvent> waiting;
+  // pollInput of this frame asks for the end, as a signal would.
+  std::int64_t endAtFrame = -1;
   console::TimeOfDay start{3646520};  // 10:07:45.20
   int startTimeCalls = 0;
   int presents = 0;
@@ -70,6 +72,7 @@ class ScriptedMachine final : public console::Machine {
   void pollInput(console::InputSink& sink, std::int64_t frame) override {
     for (const InputEvent& event : atFrame[frame])
       deliver(event, sink);
+    if (frame == endAtFrame) sink.endRequested(console::EndKind::kQuit, 143, "");
   }
   void waitInput(console::InputSink& sink, std::int64_t) override {
     if (waiting.empty()) {

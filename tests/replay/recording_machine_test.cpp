@@ -98,6 +98,58 @@ TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
   EXPECT_EQ(replayed.log, expected);
 }
 
+TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopped) {
+  ScriptedMachine inner = scriptedRun();
+  inner.endAtFrame = 3;  // a signal, with input of frame 3 that will never be used
+  std::ostringstream out;
+  RecordingMachine recorder(inner, out, console::Pace());
+  LogSink live;
+  for (int i = 0; i < 3; ++i)
+    recorder.waitInput(live, 0);
+  console::TextPage page;
+  page.at(3, 3).code = 'S';
+  const std::string shownHash = hashText(pageHash(page));
+  recorder.present(page, {}, 0);
+  for (int frame = 1; frame <= 3; ++frame)
+    recorder.pollInput(live, frame);
+  EXPECT_TRUE(recorder.finished());
+  EXPECT_EQ(live.log.back(), "end quit 143");
+  page.at(24, 1).code = 'Z';  // what the end of the program then writes is not checked
+  recorder.writeCheck(3, page);
+  recorder.finish(3);
+
+  const std::string text = out.str();
+  const std::string tail = "stick 2 10 20 30 40\ncheck 2 " + shownHash + "\nend 2\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+
+  // The replay stops at the same point and finds the same page.
+  RecordingError error;
+  auto recording = parseRecording(text, error);
+  ASSERT_TRUE(recording.has_value()) << error.text();
+  HeadlessMachine headless;
+  ReplayMachine replay(headless, *recording);
+  LogSink replayed;
+  replay.waitInput(replayed, 0);
+  replay.waitInput(replayed, 0);
+  page.at(24, 1).code = ' ';
+  replay.present(page, {}, 0);
+  for (int frame = 1; frame <= 3; ++frame)
+    replay.pollInput(replayed, frame);
+  EXPECT_EQ(replayed.log.back(), "end stop 0");
+}
+
+TEST(RecordingMachine, AnEndAskedForWhileTheLineEditorWaitsEndsAtThatFrame) {
+  ScriptedMachine inner;  // nothing to type: the wait asks for the end
+  std::ostringstream out;
+  RecordingMachine recorder(inner, out, console::Pace());
+  LogSink live;
+  recorder.waitInput(live, 0);
+  EXPECT_TRUE(recorder.finished());
+  EXPECT_EQ(out.str(), "slivo-recording 1\nclock 10:07:45.20\ncheck 0 " +
+                           hashText(pageHash(console::TextPage{})) + "\nend 0\n");
+}
+
 TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {
   const auto dir =
       std::filesystem::temp_directory_path() /
