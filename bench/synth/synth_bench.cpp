@@ -48,8 +48,9 @@ void renderBuffers(benchmark::State& state) {
   }
   const auto samples = static_cast<double>(state.iterations() * kBufferFrames);
   state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
-  // How many times faster than the device plays them.
-  state.counters["x realtime"] = benchmark::Counter(samples / kRateHz, benchmark::Counter::kIsRate);
+  // Seconds of sound rendered per second: how many times faster than the device plays them.
+  state.counters["audio_seconds"] =
+      benchmark::Counter(samples / kRateHz, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(renderBuffers<EndlessScale>)->Name("synth/scale");

@@ -158,11 +158,18 @@ class SdlGamepads final : public GamepadInput {
       down[1] = down[1] || b.south;
       down[3] = down[3] || b.east;
     }
+    // After a release the pads may still report what was held when the window lost its focus
+    // (SDL stops reading them then); that is not passed on again until something changes.
+    Reading reading{counts, down};
+    if (releasedAt_ && *releasedAt_ == reading) return;
+    releasedAt_.reset();
+    last_ = reading;
     deliver(sink, counts, down);
   }
 
   void releaseAll(console::InputSink& sink) override {
     if (!delivered_) return;
+    releasedAt_ = last_;
     deliver(sink, {128, 128, 128, 128}, {});
   }
 
@@ -225,6 +232,14 @@ class SdlGamepads final : public GamepadInput {
   // What the console was last told; nothing until a pad was first seen.
   std::optional<console::StickCounts> delivered_;
   std::array<bool, console::kButtons> down_{};
+
+  struct Reading {
+    console::StickCounts counts;
+    std::array<bool, console::kButtons> down;
+    friend bool operator==(const Reading&, const Reading&) = default;
+  };
+  Reading last_{};                     // what the pads showed at the last poll
+  std::optional<Reading> releasedAt_;  // set by releaseAll until the pads change
 };
 
 class NoGamepads final : public GamepadInput {

@@ -67,6 +67,7 @@ class SdlGamepads : public ::testing::Test {
   void SetUp() override {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is plugged in";
     std::string warning;
     pads_ = platform::openGamepads(warning);
     EXPECT_EQ(warning, "");
@@ -173,11 +174,15 @@ TEST_F(SdlGamepads, ButtonsAndPadsComingAndGoing) {
   EXPECT_EQ(poll(), (StickCounts{128, 128, 255, 128}));
   EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{1, false}}));
 
-  // Focus lost: everything centred and up.
+  // Focus lost: everything centred and up, and it stays so while the pads show what was held
+  // then; the next change is passed on.
   sink_.buttons.clear();
   pads_->releaseAll(sink_);
-  EXPECT_EQ(sink_.sticks.back(), (StickCounts{128, 128, 128, 128}));
+  EXPECT_EQ(poll(), (StickCounts{128, 128, 128, 128}));
   EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{2, false}, {4, false}}));
+  second.button(SDL_CONTROLLER_BUTTON_B, false);
+  EXPECT_EQ(poll(), (StickCounts{128, 128, 255, 128}));
+  EXPECT_EQ(sink_.buttons.back(), (std::pair<int, bool>{2, true}));
 }
 
 }  // namespace
