@@ -159,14 +159,15 @@ TEST(MainLoopTest, TheFirstPassDrawsTheTreeAndTheBonusMarker) {
 
 TEST(MainLoopTest, KeysSteerUpperCaseOnlyAndTheSkierStaysInItsBounds) {
   const struct {
-    const char* key;
+    std::string key;
     int direction;
-  } cases[] = {{"F", -1}, {"G", 0}, {"H", 1}, {"f", 1}, {"g", 1}, {"h", 1}, {"\0H", 1}, {"", 1}};
+  } cases[] = {{"F", -1}, {"G", 0}, {"H", 1}, {"f", 1}, {"g", 1}, {"h", 1},
+               {std::string{'\0', 'H'}, 1}, {"FF", 1}, {"", 1}};
   for (const auto& c : cases) {
     Fixture f;
     f.beginGame();
     f.s().direction = 1;
-    f.machine.keyAt(1, std::string(c.key, c.key[0] == '\0' ? 2 : std::strlen(c.key)));
+    if (!c.key.empty()) f.machine.keyAt(1, c.key);
     f.s().treeCount = 2;
     f.s().treeRow[2] = 19;
     f.s().treeColumn[2] = static_cast<std::int16_t>(20 + c.direction - 1);  // a tree that meets the skier after its move
