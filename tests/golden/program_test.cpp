@@ -110,3 +110,48 @@ TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+using Sounded = platform::HeadlessMachine::SoundedTone;
+
+TEST(TuneTest, TheGamesTuneSoundsAsSevenTonesAndTwiceInARowWhenQueuedTwice) {
+  platform::HeadlessMachine headless;
+  headless.logTones(true);
+  console::Console console(headless);
+  for (int i = 0; i < 3; ++i) console.pollKey();
+  console.playTune("MB O4 L32 CDEFGAB");
+  console.playTune("MB O4 L32 CDEFGAB");
+  for (int i = 0; i < 20; ++i) console.pollKey();
+  const std::uint32_t hz[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
+  std::vector<Sounded> expected;
+  for (int tune = 0; tune < 2; ++tune) {
+    for (int note = 0; note < 7; ++note) {
+      // Queued after frame 3 (music tick 96), 31 ticks sounding and 4 silent a note.
+      expected.push_back({96 + 245 * tune + 35 * note, hz[note], 31});
+    }
+  }
+  EXPECT_EQ(headless.toneLog(), expected);
+}
+
+TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
+  // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
+  const std::string script =
+      "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 20\n";
+  platform::RecordingError error;
+  auto recording = platform::parseRecording(script, error);
+  ASSERT_TRUE(recording) << error.text();
+  platform::HeadlessMachine headless;
+  headless.logTones(true);
+  platform::ReplayMachine replay(headless, *recording);
+  console::Console console(replay);
+  EXPECT_THROW(game::runProgram(console), console::ProgramEnd);
+  ASSERT_EQ(headless.toneLog().size(), 7u);
+  EXPECT_EQ(headless.toneLog().front().startTick, 17 * 32);
+  EXPECT_EQ(headless.toneLog().back().frequencyHz, 1976u);
+  std::string score;
+  for (int column = 32; column < 37; ++column) score += static_cast<char>(console.page().at(2, column).code);
+  EXPECT_EQ(score, " 100 ");
+}
+
+}  // namespace
