@@ -137,7 +137,7 @@ TEST(TuneTest, TheGamesTuneSoundsAsSevenTonesAndTwiceInARowWhenQueuedTwice) {
 TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
   // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
   const std::string script =
-      "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 20\n";
+      "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 26\n";
   platform::RecordingError error;
   auto recording = platform::parseRecording(script, error);
   ASSERT_TRUE(recording) << error.text();
@@ -151,7 +151,7 @@ TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
   EXPECT_EQ(headless.toneLog().back().frequencyHz, 1976u);
   std::string score;
   for (int column = 32; column < 37; ++column) score += static_cast<char>(console.page().at(2, column).code);
-  EXPECT_EQ(score, " 100 ");
+  EXPECT_EQ(score, " 110 ");  // the bonus, and one tree that reached the bottom at pass 22
 }
 
 }  // namespace
