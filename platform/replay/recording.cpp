@@ -428,9 +428,7 @@ std::string escapeKey(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' && !scanCode) {
-      out += "\\\\";
-    } else if (byte > 0x20 && byte < 0x7F && c != '#' && !scanCode) {
+    if (byte > 0x20 && byte < 0x7F && c != '\\' && c != '#' && !scanCode) {
       out += c;
     } else {
       out += "\\x";

@@ -87,11 +87,11 @@ std::optional<Recording> parseRecording(std::istream& in, RecordingError& error)
 // Reads the file at `path`; an unreadable file is an error of line 0 naming the reason.
 std::optional<Recording> loadRecording(const std::string& path, RecordingError& error);
 
-// A key's text as the file writes it: printable ASCII as it is, everything else (space, control
-// codes, bytes above 126) as \xHH; backslash as \\ and `#` as \x23, since it would start a comment.
-// Both bytes of a scan-code key are written \xHH (Up is \x00\x48).
+// A key's text as the file writes it: printable ASCII as it is, everything else (space, backslash,
+// control codes, bytes above 126) as \xHH; `#` too, as \x23, since it would start a comment. Both
+// bytes of a scan-code key are written \xHH (Up is \x00\x48).
 std::string escapeKey(std::string_view bytes);
-// The inverse; also accepts \r and \t. Nothing, with `error` set, for a malformed text.
+// The inverse; also accepts \r, \t and \\. Nothing, with `error` set, for a malformed text.
 std::optional<std::string> unescapeKey(std::string_view text, std::string& error);
 
 // "HH:MM:SS.hh" of a time of day (0 <= hundredths < one day).

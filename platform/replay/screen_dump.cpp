@@ -29,7 +29,11 @@ std::string screenDump(const console::TextPage& page, const console::CursorState
     }
     out += '\n';
   }
-  out += "cursor " + std::to_string(cursor.row) + " " + std::to_string(cursor.column) + "\n";
+  out += "cursor ";
+  out += std::to_string(cursor.row);
+  out += ' ';
+  out += std::to_string(cursor.column);
+  out += '\n';
   return out;
 }
 

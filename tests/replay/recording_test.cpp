@@ -147,7 +147,7 @@ TEST(RecordingParser, AFileCutShortStopsAtItsLastLine) {
 TEST(KeyEscapes, WriteWhatMustBeEscapedAndReadTheirOwnOutputBack) {
   const std::pair<std::string, std::string> table[] = {
       {"H", "H"},        {"q", "q"},
-      {" ", "\\x20"},    {"\\", "\\\\"},
+      {" ", "\\x20"},    {"\\", "\\x5C"},
       {"#", "\\x23"},    {"\r", "\\x0D"},
       {"\x03", "\\x03"}, {"\x7F", "\\x7F"},
       {"\xE9", "\\xE9"}, {std::string("\0\x48", 2), "\\x00\\x48"},
