@@ -2,6 +2,7 @@
 // silent fallback when no audio device opens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -100,7 +101,8 @@ std::vector<Note> findNotes(const std::vector<float>& samples, int rateHz) {
 // The game's tune, queued twice (the second time while the first still sounds), comes out of the
 // audio device as fourteen notes of the right pitches and lengths, back to back at the tune's pace.
 TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
-  const std::string capture = ::testing::TempDir() + "slivo_sound_capture.raw";
+  const std::string capture =
+      ::testing::TempDir() + "slivo_sound_capture_" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
 
