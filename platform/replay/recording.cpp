@@ -516,16 +516,25 @@ void RecordingWriter::write(const InputEvent& event) {
   std::string text;
   switch (event.kind) {
     case InputEvent::Kind::kKey:
-      text = "key " + std::to_string(event.frame) + " " + escapeKey(event.keyText());
+      text = "key ";
+      text += std::to_string(event.frame);
+      text += ' ';
+      text += escapeKey(event.keyText());
       break;
     case InputEvent::Kind::kStick:
-      text = "stick " + std::to_string(event.frame);
-      for (std::uint8_t count : event.counts)
-        text += " " + std::to_string(count);
+      text = "stick ";
+      text += std::to_string(event.frame);
+      for (std::uint8_t count : event.counts) {
+        text += ' ';
+        text += std::to_string(count);
+      }
       break;
     case InputEvent::Kind::kButton:
-      text = "button " + std::to_string(event.frame) + " " + std::to_string(event.button) +
-             (event.down ? " 1" : " 0");
+      text = "button ";
+      text += std::to_string(event.frame);
+      text += ' ';
+      text += std::to_string(event.button);
+      text += event.down ? " 1" : " 0";
       break;
   }
   line(text);
