@@ -1,34 +1,81 @@
-// How a standard-layout gamepad becomes the PC game port's two joysticks.
+// How gamepads become the PC game port's two joysticks, by the same rules as the native frontends:
+// the first pad is joystick A (its west and north buttons are B's), a second pad joystick B.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "console/machine.h"
 
 namespace platform::web {
 
-// An axis of the Gamepad API, -1 (left, up) .. 1 (right, down). Within the dead zone a stick at
-// rest reads as centred, 128; outside it the travel is spread over the counts 0..255.
-inline constexpr double kDeadZone = 0.2;
+// What one pad of the Gamepad API's standard layout shows. Axes in the units of a 16-bit stick:
+// -32768 (left, up) .. 32767 (right, down).
+struct PadState {
+  int x = 0;
+  int y = 0;
+  bool south = false;
+  bool east = false;
+  bool west = false;
+  bool north = false;
+  bool up = false;  // the d-pad
+  bool down = false;
+  bool left = false;
+  bool right = false;
+  friend bool operator==(const PadState&, const PadState&) = default;
+};
 
-constexpr std::uint8_t countForAxis(double position) {
-  if (position > -kDeadZone && position < kDeadZone) return 128;
-  if (position <= -1.0) return 0;
-  if (position >= 1.0) return 255;
-  return static_cast<std::uint8_t>((position + 1.0) * 127.5 + 0.5);
+inline constexpr int kFullTravel = 32768;
+inline constexpr int kDeadZone = 8000;
+inline constexpr int kHalfTravel = kFullTravel / 2;
+
+// One axis as a count 0..255: 128 inside the dead zone, 0 and 255 at the ends, and linear on
+// each side of the half-way marks, which measure 70 and 170: the game turns below 70 and above 170,
+// so the skier turns once the stick is past half way, on either side alike.
+constexpr std::uint8_t axisCount(int value) {
+  const int travel = std::min(value < 0 ? -value : value, kFullTravel);
+  if (travel <= kDeadZone) return 128;
+  const double halfCount = value < 0 ? 70.0 : 170.0;
+  const double endCount = value < 0 ? 0.0 : 255.0;
+  const double count =
+      travel <= kHalfTravel
+          ? 128.0 + (halfCount - 128.0) * (travel - kDeadZone) / (kHalfTravel - kDeadZone)
+          : halfCount +
+                (endCount - halfCount) * (travel - kHalfTravel) / (kFullTravel - kHalfTravel);
+  return static_cast<std::uint8_t>(std::clamp(count + 0.5, 0.0, 255.0));
 }
 
-// The left stick is joystick A, the right stick joystick B.
-constexpr console::StickCounts countsForSticks(double leftX,
-                                               double leftY,
-                                               double rightX,
-                                               double rightY) {
-  return {countForAxis(leftX), countForAxis(leftY), countForAxis(rightX), countForAxis(rightY)};
+// A d-pad direction held pushes its axis to the end.
+constexpr int withPad(int axis, bool lower, bool higher) {
+  if (lower && !higher) return -kFullTravel;
+  if (higher && !lower) return kFullTravel - 1;
+  return axis;
 }
 
-// The face buttons in the order of the Gamepad API's standard layout (south, east, west, north)
-// as game port buttons: south A first, east A second, west B first, north B second.
-inline constexpr std::array<int, 4> kPortButtonOfFaceButton = {1, 3, 2, 4};
+// What the game port reads with up to two pads; a joystick without a pad stands centred with its
+// buttons up. Buttons in the order of the latches: A first, B first, A second, B second.
+struct PortReading {
+  console::StickCounts counts{128, 128, 128, 128};
+  std::array<bool, console::kButtons> down{};
+  friend bool operator==(const PortReading&, const PortReading&) = default;
+};
+
+constexpr PortReading portReading(const PadState* a, const PadState* b) {
+  PortReading reading;
+  if (a != nullptr) {
+    reading.counts[0] = axisCount(withPad(a->x, a->left, a->right));
+    reading.counts[1] = axisCount(withPad(a->y, a->up, a->down));
+    reading.down = {a->south, a->west, a->east, a->north};
+  }
+  if (b != nullptr) {
+    reading.counts[2] = axisCount(withPad(b->x, b->left, b->right));
+    reading.counts[3] = axisCount(withPad(b->y, b->up, b->down));
+    reading.down[1] = reading.down[1] || b->south;
+    reading.down[3] = reading.down[3] || b->east;
+  }
+  return reading;
+}
 
 }  // namespace platform::web

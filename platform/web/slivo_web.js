@@ -108,27 +108,30 @@ mergeInto(LibraryManager.library, {
            Math.floor(now.getMilliseconds() / 10);
   },
 
-  // Fills out[0..6] with: connected, left stick x, y, right stick x, y (each scaled by 10000), and
-  // the pressed state of the south, east, west, north buttons as bits 0..3.
-  slivo_web_read_gamepad: function(out) {
-    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
-    let pad = null;
-    for (let i = 0; i < pads.length && !pad; ++i) {
-      if (pads[i] && pads[i].connected) pad = pads[i];
+  // Fills out[0..7] with the first two gamepads connected, four words each: 1 when there is one,
+  // the left stick's x and y in 16-bit units (-32768..32767), and the buttons south, east, west,
+  // north, d-pad up, down, left, right as bits 0..7 (the standard layout's buttons 0-3, 12-15).
+  slivo_web_read_gamepads: function(out) {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    const connected = pads.filter(function(pad) { return pad && pad.connected; });
+    const kButtons = [0, 1, 2, 3, 12, 13, 14, 15];
+    for (let slot = 0; slot < 2; ++slot) {
+      const pad = connected[slot];
+      const words = (out >> 2) + 4 * slot;
+      const axis = function(i) {
+        return Math.max(-32768, Math.min(32767, Math.round((pad.axes[i] || 0) * 32768)));
+      };
+      let buttons = 0;
+      if (pad) {
+        kButtons.forEach(function(button, bit) {
+          if (pad.buttons[button] && pad.buttons[button].pressed) buttons |= 1 << bit;
+        });
+      }
+      HEAP32[words] = pad ? 1 : 0;
+      HEAP32[words + 1] = pad ? axis(0) : 0;
+      HEAP32[words + 2] = pad ? axis(1) : 0;
+      HEAP32[words + 3] = buttons;
     }
-    const words = out >> 2;
-    if (!pad) {
-      HEAP32[words] = 0;
-      return;
-    }
-    const axis = function(i) { return Math.round((pad.axes[i] || 0) * 10000); };
-    const down = function(i) { return pad.buttons[i] && pad.buttons[i].pressed ? 1 : 0; };
-    HEAP32[words] = 1;
-    HEAP32[words + 1] = axis(0);
-    HEAP32[words + 2] = axis(1);
-    HEAP32[words + 3] = axis(2);
-    HEAP32[words + 4] = axis(3);
-    HEAP32[words + 5] = down(0) | (down(1) << 1) | (down(2) << 2) | (down(3) << 3);
   },
 
   // The audio clock in seconds, or -1 while no sound can be made (before the first key press).

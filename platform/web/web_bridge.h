@@ -14,9 +14,9 @@ void slivo_web_present(const std::uint32_t* pixels, int width, int height);
 int slivo_web_take_key();
 // The local time of day in hundredths of a second since midnight.
 int slivo_web_local_hundredths();
-// out[0] 1 when a gamepad is connected; out[1..4] left x, left y, right x, right y scaled by
-// 10000; out[5] the south, east, west and north buttons as bits 0..3.
-void slivo_web_read_gamepad(int* out);
+// The first two gamepads, four words each in out[0..7]: 1 when connected, the left stick's x and y
+// (-32768..32767), the buttons south, east, west, north, d-pad up, down, left, right as bits 0..7.
+void slivo_web_read_gamepads(int* out);
 // The audio clock in seconds; negative while the page may not make sound yet.
 double slivo_web_audio_time();
 // A square wave of frequencyHz from startSeconds on the audio clock, lasting durationSeconds.

@@ -7,7 +7,6 @@
 
 #include "platform/cp437.h"
 #include "platform/vga/text_renderer.h"
-#include "platform/web/gamepad_mapping.h"
 #include "platform/web/web_bridge.h"
 
 namespace platform::web {
@@ -137,30 +136,38 @@ bool WebMachine::deliverInput(console::InputSink& sink) {
 }
 
 void WebMachine::pollGamepad(console::InputSink& sink, bool& delivered) {
-  int state[6] = {};
-  slivo_web_read_gamepad(state);
-  const bool connected = state[0] != 0;
-  if (!connected && !padConnected_) return;
-  // A gamepad that goes away leaves its sticks centred and its buttons up.
-  const console::StickCounts counts = connected
-                                          ? countsForSticks(state[1] / 10000.0, state[2] / 10000.0,
-                                                            state[3] / 10000.0, state[4] / 10000.0)
-                                          : console::StickCounts{128, 128, 128, 128};
-  const int buttons = connected ? state[5] : 0;
-  if (!padConnected_ || counts != padCounts_) {
-    sink.stickMoved(counts);
-    delivered = true;
+  int words[8] = {};
+  slivo_web_read_gamepads(words);
+  PadState pads[2];
+  for (int slot = 0; slot < 2; ++slot) {
+    const int* w = words + 4 * slot;
+    const int bits = w[3];
+    pads[slot] = PadState{w[1],
+                          w[2],
+                          (bits & 1) != 0,
+                          (bits & 2) != 0,
+                          (bits & 4) != 0,
+                          (bits & 8) != 0,
+                          (bits & 16) != 0,
+                          (bits & 32) != 0,
+                          (bits & 64) != 0,
+                          (bits & 128) != 0};
   }
-  for (std::size_t face = 0; face < kPortButtonOfFaceButton.size(); ++face) {
-    const int bit = 1 << face;
-    if ((buttons & bit) != (padButtons_ & bit)) {
-      sink.buttonChanged(kPortButtonOfFaceButton[face], (buttons & bit) != 0);
-      delivered = true;
-    }
+  const bool anyPad = words[0] != 0;
+  // Until a pad shows up no joystick answers; one that goes away leaves its stick centred and
+  // its buttons up.
+  if (!anyPad && !delivered_) return;
+  const PortReading reading =
+      portReading(words[0] ? &pads[0] : nullptr, words[4] ? &pads[1] : nullptr);
+  if (delivered_ && *delivered_ == reading) return;
+  if (!delivered_ || delivered_->counts != reading.counts) sink.stickMoved(reading.counts);
+  for (int button = 1; button <= console::kButtons; ++button) {
+    const bool down = reading.down[static_cast<std::size_t>(button - 1)];
+    const bool wasDown = delivered_ && delivered_->down[static_cast<std::size_t>(button - 1)];
+    if (down != wasDown) sink.buttonChanged(button, down);
   }
-  padConnected_ = connected;
-  padCounts_ = counts;
-  padButtons_ = buttons;
+  delivered_ = reading;
+  delivered = true;
 }
 
 void WebMachine::waitForRestart(const std::string& message) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/machine.h"
 #include "console/pace.h"
+#include "platform/web/gamepad_mapping.h"
 #include "platform/web/web_tones.h"
 
 namespace platform::web {
@@ -59,9 +61,7 @@ class WebMachine final : public console::Machine {
   bool shownCursor_ = true;
   std::vector<std::uint32_t> pixels_;
 
-  bool padConnected_ = false;
-  console::StickCounts padCounts_{};
-  int padButtons_ = 0;
+  std::optional<PortReading> delivered_;  // what the pads last gave; none before the first pad
 };
 
 // The canvas: the 720x400 text area with the border around it.

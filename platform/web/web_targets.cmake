@@ -37,3 +37,20 @@ add_custom_command(TARGET slivo_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_slivo_web_dir}/index.html
           ${SLIVO_WEB_SITE}/index.html
   COMMENT "The page into ${SLIVO_WEB_SITE}")
+
+# The whole program for node, reading real files: a replay played headless there must give the
+# same screen dump as the native build (tests/web/golden_in_node.sh).
+add_executable(slivo_node ${PROJECT_SOURCE_DIR}/game/main.cpp)
+target_link_libraries(slivo_node PRIVATE slivo_game slivo_replay slivo_headless)
+target_compile_definitions(slivo_node PRIVATE SLIVO_VERSION="${PROJECT_VERSION}")
+slivo_set_options(slivo_node)
+set_target_properties(slivo_node PROPERTIES
+  OUTPUT_NAME slivo
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(slivo_node PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+                    -sSINGLE_FILE=1  # no fetch of a .wasm, which node 18+ would try
+                    -sINITIAL_MEMORY=32MB -sALLOW_MEMORY_GROWTH=1)
+if(EXISTS /usr/share/nodejs/acorn)
+  set_property(TARGET slivo_node PROPERTY CXX_LINKER_LAUNCHER
+               ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs)
+endif()

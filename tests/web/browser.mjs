@@ -5,7 +5,10 @@ import { readFile, mkdtemp, rm, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+
+const { chromium } = await import('playwright-core').catch(() => {
+  throw new Error('playwright-core is not installed: run npm ci --prefix tests/web');
+});
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -76,7 +79,19 @@ export async function launchBrowser() {
 // each key went down.
 export function recordPresents() {
   const kBorder = 16, kCellWidth = 9, kCellHeight = 16;
-  window.slivoTest = { presents: [], keys: [] };
+  window.slivoTest = { presents: [], keys: [], tones: [] };
+  // Each tone as the page schedules it on the audio clock.
+  const start = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (when) {
+    this.slivoTone = { type: this.type, frequencyHz: this.frequency.value, startSeconds: when };
+    window.slivoTest.tones.push(this.slivoTone);
+    return start.call(this, when);
+  };
+  const stop = OscillatorNode.prototype.stop;
+  OscillatorNode.prototype.stop = function (when) {
+    if (this.slivoTone && when !== undefined) this.slivoTone.stopSeconds = when;
+    return stop.call(this, when);
+  };
   document.addEventListener('keydown', (event) => {
     window.slivoTest.keys.push({ key: event.key, ms: performance.now() });
   }, true);

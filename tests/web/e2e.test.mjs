@@ -60,6 +60,21 @@ test('the first game: fixed screen, steering within a frame', async () => {
   const { page, errors } = await openGame();
   // The question on row 13: its V (column 39) in light grey on black.
   await waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
+
+  // Up has no use in the line editor: it beeps, 1000 Hz then 500 Hz, 58 music ticks each, the
+  // second tone starting exactly where the first ends. (The first key lets the page make sound.)
+  await page.keyboard.press('Shift');
+  await page.waitForTimeout(200);
+  await page.keyboard.press('ArrowUp');
+  await page.waitForFunction(() => window.slivoTest.tones.length >= 2);
+  const tones = await page.evaluate(() => window.slivoTest.tones);
+  const kBeepSeconds = 58 * 2048 / 1193180;
+  assert.deepEqual(tones.map((t) => [t.type, t.frequencyHz]), [['square', 1000], ['square', 500]]);
+  for (const tone of tones) {
+    assert.ok(Math.abs(tone.stopSeconds - tone.startSeconds - kBeepSeconds) < 1e-9, JSON.stringify(tone));
+  }
+  assert.equal(tones[1].startSeconds, tones[0].stopSeconds);
+
   await page.keyboard.press('N');
   await page.keyboard.press('Enter');
 
@@ -67,7 +82,6 @@ test('the first game: fixed screen, steering within a frame', async () => {
   // "PUNTI" (row 1, column 31) is grey with black strokes, and the border around the page is grey.
   await waitForCell(page, 16, 60, [hex(kLightGrey)]);
   await waitForCell(page, 1, 31, [hex(kLightGrey), hex(kBlack)]);
-  assert.deepEqual(await cellColours(page, 1, 31), await cellColours(page, 1, 31));
   const border = await page.evaluate(() =>
     Array.from(document.getElementById('screen').getContext('2d').getImageData(3, 3, 1, 1).data.slice(0, 3)));
   assert.deepEqual(border, kLightGrey);
