@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "fakes.h"
 
 namespace platform {
+
+void PrintTo(const HeadlessMachine::SoundedTone& tone, std::ostream* out) {
+  *out << "{" << tone.startTick << ", " << tone.frequencyHz << " Hz, " << tone.durationTicks << "}";
+}
+
 namespace {
 
 using testing::LogSink;
@@ -76,6 +82,22 @@ TEST_F(HeadlessToneClock, SilenceDropsTheSoundingEntry) {
   machine_.silence();
   queue({{880, 10}});
   EXPECT_EQ(machine_.toneLog().back(), (Sounded{64, 880, 10}));
+}
+
+TEST(HeadlessMachine, SoundsTheGamesTuneFromTheFrameItWasPlayedIn) {
+  HeadlessMachine machine;
+  machine.logTones(true);
+  console::Console console(machine);
+  for (int n = 0; n < 10; ++n)
+    console.pollKey();
+  console.playTune("MB O4 L32 CDEFGAB");
+  for (int n = 0; n < 20; ++n)
+    console.pollKey();
+  const std::uint32_t pitches[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
+  Log expected;
+  for (int note = 0; note < 7; ++note)
+    expected.push_back({320 + 35 * note, pitches[note], 31});
+  EXPECT_EQ(machine.toneLog(), expected);
 }
 
 TEST(HeadlessMachine, RunsTheToneClockAtAnotherPace) {

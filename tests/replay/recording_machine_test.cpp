@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "fakes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/page_hash.h"
@@ -152,8 +154,7 @@ TEST(RecordingMachine, AnEndAskedForWhileTheLineEditorWaitsEndsAtThatFrame) {
 
 TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {
   const auto dir =
-      std::filesystem::temp_directory_path() /
-      ("slivo-replay-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+      std::filesystem::temp_directory_path() / ("slivo-replay-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "run.rec").string();
   std::filesystem::remove(path);
