@@ -61,7 +61,7 @@ Outcome run(const game::Options& o) {
   if (o.recordFile) {
     std::string error;
     recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
-    if (!recordFile) return {2, "slivo: " + error};
+    if (!recordFile) return {2, "slivo: " + *o.recordFile + ": " + error};
   }
 
   platform::FrontendOptions frontendOptions;
