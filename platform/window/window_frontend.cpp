@@ -9,10 +9,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/error_report.h"
 #include "platform/cp437.h"
@@ -52,6 +54,24 @@ bool hasWindowSystem() {
   (void)set;
   return true;
 #endif
+}
+
+// Whether an OpenGL renderer runs on the processor (Mesa's llvmpipe and softpipe, a virtual
+// machine's or a remote display's GL).
+bool rasterizesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
 }
 
 console::TimeOfDay localTimeOfDay() {
@@ -219,9 +239,15 @@ class WindowFrontend final : public console::Machine {
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
   }
-  // Draws the picture as it should look now: the texture again when the page or the blink phase
-  // changed, then the whole output.
-  void redraw();
+  // Shows the picture as it should look now, drawing the text pixels again when the page or the
+  // blink phase changed. `full`: the whole window, not only what changed (exposed, resized).
+  void redraw(bool full = false);
+  // With the renderer: the border colour around the texture scaled into the text area; not yet
+  // presented.
+  void drawPicture();
+  // Without: the changed pixel rows scaled straight into the window's surface and only those
+  // handed to the window system.
+  void showOnSurface(bool full);
   // Redraws when the blink phase has moved on; returns when it next may.
   Clock::time_point keepBlinking();
   // Window events that need no sink (expose, resize, focus, minimise); keys stay queued.
@@ -239,8 +265,13 @@ class WindowFrontend final : public console::Machine {
   struct sigaction oldActions_[std::size(kEndSignals)] = {};
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none: the window's surface is drawn on directly
   SDL_Texture* texture_ = nullptr;
+  std::vector<std::uint32_t> text_;   // the text area, 720x400, as now
+  std::vector<std::uint32_t> shown_;  // and as on the window's surface
+  int shownBorder_ = -1;
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
 
   console::TextPage page_;
   console::CursorState cursor_;
@@ -285,12 +316,30 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
                              size.height, flags);
   if (!window_) fail("no window");
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
+  text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) fail("no renderer");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               vga::kTextWidth, vga::kTextHeight);
-  if (!texture_) fail("no texture");
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  const char* chosenDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (renderer_ && (chosenDriver == nullptr || *chosenDriver == '\0') &&
+      rasterizesInSoftware(renderer_)) {
+    // OpenGL on the processor costs several times the drawing itself: then the window's own
+    // surface is drawn on, and only the rows that changed are sent to the window system.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const bool surfaceFits =
+        surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                               surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+    if (!surfaceFits) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!surfaceFits && !renderer_) fail("no renderer");
+  }
+  if (renderer_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 vga::kTextWidth, vga::kTextHeight);
+    if (!texture_) fail("no texture");
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a plain copy, no blending
+  }
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
@@ -334,22 +383,107 @@ void WindowFrontend::present(const console::TextPage& page,
   redraw();
 }
 
-void WindowFrontend::redraw() {
+void WindowFrontend::redraw(bool full) {
   const vga::BlinkPhase blink = vga::blinkPhaseAt(elapsedMs());
-  if (textureStale_ || (blink != shownBlink_ && vga::dependsOnBlink(page_, cursor_))) {
-    void* pixels = nullptr;
-    int pitchBytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitchBytes) == 0) {
-      vga::Target target;
-      target.pixels = static_cast<std::uint32_t*>(pixels);
-      target.pitchPixels = pitchBytes / 4;
-      vga::render(page_, cursor_, border_, blink, target);
-      SDL_UnlockTexture(texture_);
-    }
+  const bool changed =
+      textureStale_ || (blink != shownBlink_ && vga::dependsOnBlink(page_, cursor_));
+  if (changed) {
+    vga::Target target;
+    target.pixels = text_.data();
+    vga::render(page_, cursor_, border_, blink, target);
     textureStale_ = false;
   }
   shownBlink_ = blink;
 
+  if (!renderer_) {
+    showOnSurface(full);
+    return;
+  }
+  if (changed) SDL_UpdateTexture(texture_, nullptr, text_.data(), vga::kTextWidth * 4);
+  drawPicture();
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowFrontend::showOnSurface(bool full) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ || border_ != shownBorder_ ||
+      shown_.empty()) {
+    full = true;
+  }
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
+  shownBorder_ = border_;
+  const Rect text = textArea(surface->w, surface->h, options_.squarePixels, options_.integerScale);
+  if (full) {
+    const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
+    const Uint32 colour = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                     static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    const SDL_Rect border[4] = {
+        {0, 0, surface->w, text.y},
+        {0, text.y + text.height, surface->w, surface->h - text.y - text.height},
+        {0, text.y, text.x, text.height},
+        {text.x + text.width, text.y, surface->w - text.x - text.width, text.height}};
+    SDL_FillRects(surface, border, 4, colour);
+  }
+
+  // Nearest-pixel scaling: output column x shows text column xs[x]; output row y shows text row
+  // y * 400 / height, so text rows a..b-1 cover output rows ceil(a * height / 400) onwards.
+  std::vector<int> xs(static_cast<std::size_t>(text.width));
+  for (int x = 0; x < text.width; ++x) {
+    xs[static_cast<std::size_t>(x)] = x * vga::kTextWidth / text.width;
+  }
+  auto firstOutputRow = [&](int textRow) {
+    return (textRow * text.height + vga::kTextHeight - 1) / vga::kTextHeight;
+  };
+  auto rowDiffers = [&](int row) {
+    const auto offset = static_cast<std::ptrdiff_t>(row * vga::kTextWidth);
+    return !std::equal(text_.begin() + offset, text_.begin() + offset + vga::kTextWidth,
+                       shown_.begin() + offset);
+  };
+  if (shown_.size() != text_.size()) shown_.assign(text_.size(), 0);
+
+  std::vector<SDL_Rect> updated;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int row = 0; row < vga::kTextHeight;) {
+    if (!full && !rowDiffers(row)) {
+      ++row;
+      continue;
+    }
+    int end = row + 1;
+    while (end < vga::kTextHeight && (full || rowDiffers(end)))
+      ++end;
+    const int top = firstOutputRow(row);
+    const int bottom = firstOutputRow(end);
+    for (int y = top; y < bottom; ++y) {
+      const std::uint32_t* from =
+          text_.data() +
+          static_cast<std::ptrdiff_t>(y * vga::kTextHeight / text.height) * vga::kTextWidth;
+      auto* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
+                                                  static_cast<std::ptrdiff_t>(text.y + y) *
+                                                      surface->pitch) +
+                 text.x;
+      if (text.width == vga::kTextWidth) {
+        std::copy(from, from + vga::kTextWidth, to);
+      } else {
+        for (int x = 0; x < text.width; ++x)
+          to[x] = from[xs[static_cast<std::size_t>(x)]];
+      }
+    }
+    if (bottom > top) updated.push_back(SDL_Rect{text.x, text.y + top, text.width, bottom - top});
+    std::copy(text_.begin() + row * vga::kTextWidth, text_.begin() + end * vga::kTextWidth,
+              shown_.begin() + row * vga::kTextWidth);
+    row = end;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (full) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!updated.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
+  }
+}
+
+void WindowFrontend::drawPicture() {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -357,10 +491,15 @@ void WindowFrontend::redraw() {
   const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
   SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
                          static_cast<Uint8>(rgb), 255);
-  SDL_RenderClear(renderer_);
+  // The border around the text area, without painting under the text as well.
+  const SDL_Rect border[4] = {
+      {0, 0, width, text.y},
+      {0, text.y + text.height, width, height - text.y - text.height},
+      {0, text.y, text.x, text.height},
+      {text.x + text.width, text.y, width - text.x - text.width, text.height}};
+  SDL_RenderFillRects(renderer_, border, 4);
   const SDL_Rect destination{text.x, text.y, text.width, text.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
-  SDL_RenderPresent(renderer_);
 }
 
 Clock::time_point WindowFrontend::keepBlinking() {
@@ -376,7 +515,7 @@ void WindowFrontend::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-      redraw();
+      redraw(true);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       focusLost_ = true;
@@ -402,7 +541,7 @@ void WindowFrontend::takeWindowEvents() {
   while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
                                  SDL_RENDER_DEVICE_RESET)) > 0) {
     textureStale_ = true;
-    redraw();
+    redraw(true);
   }
 }
 
@@ -442,7 +581,7 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
   while (SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
                         SDL_RENDER_DEVICE_RESET) > 0) {
     textureStale_ = true;
-    redraw();
+    redraw(true);
   }
   // The gamepads of platform/devices.h read their state rather than events, so nothing else in
   // the queue is wanted, and it must not pile up there.
@@ -460,7 +599,7 @@ void WindowFrontend::toggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-  redraw();
+  redraw(true);
 }
 
 void WindowFrontend::waitFrame() {
@@ -509,15 +648,25 @@ void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/)
 Capture WindowFrontend::capture() {
   redraw();
   Capture shot;
+  if (!renderer_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    shot.width = surface->w;
+    shot.height = surface->h;
+    shot.text = textArea(shot.width, shot.height, options_.squarePixels, options_.integerScale);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const unsigned char*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < surface->w; ++x)
+        shot.pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return shot;
+  }
   SDL_GetRendererOutputSize(renderer_, &shot.width, &shot.height);
   shot.text = textArea(shot.width, shot.height, options_.squarePixels, options_.integerScale);
   // Read the picture as drawn, before it is presented again.
-  const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
-  SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                         static_cast<Uint8>(rgb), 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect destination{shot.text.x, shot.text.y, shot.text.width, shot.text.height};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  drawPicture();
   shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
   SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
                        shot.width * 4);

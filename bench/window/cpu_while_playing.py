@@ -1,0 +1,73 @@
+"""CPU that `slivo --window` takes while a game is played, under Xvfb.
+
+Starts Xvfb and the program, answers the question with N and Enter, then keeps games going (a G,
+which only stops the skier, every second; at the game over it starts the next game) and reads the
+processor time of the program (all its threads) and of the X server from /proc over the run.
+
+Usage: python3 bench/window/cpu_while_playing.py BUILD/game/slivo [SECONDS] [-- SLIVO OPTIONS]
+Needs Debian's xvfb and xdotool.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def main():
+    args = sys.argv[1:]
+    extra = []
+    if "--" in args:
+        extra = args[args.index("--") + 1:]
+        args = args[:args.index("--")]
+    slivo = args[0]
+    seconds = float(args[1]) if len(args) > 1 else 30.0
+
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        display = ":" + pipe.readline().strip()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    game = subprocess.Popen([slivo, "--window", "--mute", *extra], env=env)
+    try:
+        window = b""
+        for _ in range(200):
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Slivo$"],
+                                    env=env, capture_output=True).stdout.split()
+            if window:
+                break
+            time.sleep(0.05)
+        window = window[0].decode()
+        xdo = lambda *a: subprocess.run(["xdotool", *a], env=env, check=True)
+        xdo("windowfocus", "--sync", window)
+        xdo("type", "N")
+        xdo("key", "Return")
+        time.sleep(1.0)
+
+        start = time.monotonic()
+        game_cpu, server_cpu = cpu_seconds(game.pid), cpu_seconds(xvfb.pid)
+        while time.monotonic() - start < seconds:
+            time.sleep(1.0)
+            xdo("key", "G")
+        elapsed = time.monotonic() - start
+        game_cpu = cpu_seconds(game.pid) - game_cpu
+        server_cpu = cpu_seconds(xvfb.pid) - server_cpu
+        print(f"over {elapsed:.1f} s of play: slivo {100 * game_cpu / elapsed:.2f}% of a core, "
+              f"Xvfb {100 * server_cpu / elapsed:.2f}%")
+    finally:
+        game.terminate()
+        game.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
