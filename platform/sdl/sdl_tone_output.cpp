@@ -5,8 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/sdl/square_synth.h"
 #include "platform/silent_tones.h"
@@ -32,6 +38,35 @@ constexpr int kWantedRateHz = 48000;
 constexpr int kBufferFrames = 512;
 // waitForTones gives up after this long; the caller simply asks again.
 constexpr auto kWaitLimit = std::chrono::milliseconds(20);
+
+// While it lives, whatever the process writes to stderr goes nowhere. The sound libraries under
+// SDL report a missing device there (ALSA prints a dozen lines), which would scribble over the
+// game's screen; SDL_GetError still says what went wrong.
+class QuietStderr {
+ public:
+  QuietStderr() {
+#if defined(__unix__) || defined(__APPLE__)
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+#endif
+  }
+  ~QuietStderr() {
+#if defined(__unix__) || defined(__APPLE__)
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+#endif
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 void SDLCALL fillBuffer(void* userdata, Uint8* stream, int length) {
   auto& device = *static_cast<SdlToneOutput::Device*>(userdata);
@@ -59,6 +94,7 @@ std::unique_ptr<SdlToneOutput> SdlToneOutput::open(std::string& error) {
   // The frontends own the termination signals; SDL must not turn them into its own quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Slivo");
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -103,6 +139,7 @@ SdlToneOutput::~SdlToneOutput() {
       std::this_thread::sleep_for(device_->bufferTime);
     std::this_thread::sleep_for(2 * device_->bufferTime);
   }
+  QuietStderr quiet;
   SDL_CloseAudioDevice(device_->id);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
