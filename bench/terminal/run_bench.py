@@ -52,10 +52,26 @@ def spawn(argv, env):
     return pid, fd
 
 
-def drain(pid, fd, on_data=None):
+def high_water_kib(pid):
+    """The process's peak resident memory so far (VmHWM, which starts afresh at exec)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return 0
+
+
+def drain(pid, fd, on_data=None, peak=None):
     """Reads the pty until the child ends; returns (status, rusage)."""
     while True:
-        ready, _, _ = select.select([fd], [], [], 0.5)
+        if peak is not None:
+            # The last reading before the end: VmHWM only grows after exec, and a reading taken
+            # between fork and exec would be the harness's own.
+            peak[0] = high_water_kib(pid) or peak[0]
+        ready, _, _ = select.select([fd], [], [], 0.2)
         if ready:
             try:
                 data = os.read(fd, 65536)
@@ -86,19 +102,24 @@ def plain_run(slivo, recording, env):
                 first_frame.append(time.monotonic() - started)
 
     pid, fd = spawn([slivo, "--play", recording, "--mute"], env)
-    status, usage = drain(pid, fd, on_data)
+    peak = [0]
+    status, usage = drain(pid, fd, on_data, peak)
     wall = time.monotonic() - started
     return {
         "status": os.waitstatus_to_exitcode(status),
         "wall": wall,
         "cpu": usage.ru_utime + usage.ru_stime,
-        "maxrss_kib": usage.ru_maxrss,
+        "user": usage.ru_utime,
+        "peak_kib": peak[0],
         "first_frame": first_frame[0] if first_frame else None,
     }
 
 
 WRITE = re.compile(r'^(\d+) +[\d:.]+ write\(1, "((?:\\x[0-9a-f]{2})*)"')
 WAKE = re.compile(r"^(\d+) +[\d:.]+ (?:ppoll|poll|epoll_wait|select|pselect6|nanosleep|clock_nanosleep)\(")
+
+
+NO_WAIT = re.compile(r"poll\(\[.*\], \d+, 0\)|\{tv_sec=0, tv_nsec=0\}")
 
 
 def traced_run(slivo, recording, env, trace):
@@ -175,7 +196,8 @@ def analyse(trace, slivo_pid_hint=None):
                 written += len(data)
                 needed += needed_bytes(before, after)
                 continue
-            if WAKE.match(line) and "resumed" not in line:
+            # A wake-up is the end of a sleep: calls that were asked not to wait are none.
+            if WAKE.match(line) and "resumed" not in line and not NO_WAIT.search(line):
                 wakes += 1
     return {"writes": writes, "written": written, "needed": needed,
             "wakes": wakes}
@@ -194,6 +216,11 @@ def main():
     make_recording(recording, args.frames)
 
     plain = plain_run(slivo, recording, env)
+    # A short run tells the start-up's share of the CPU time from the cost of play itself.
+    short_recording = os.path.join(work, "short.slivo")
+    short_frames = 20
+    make_recording(short_recording, short_frames)
+    short = plain_run(slivo, short_recording, env)
     trace = os.path.join(work, "trace.txt")
     traced_status = traced_run(slivo, recording, env, trace)
     figures = analyse(trace)
@@ -202,8 +229,12 @@ def main():
     print(f"frames played          {args.frames} ({seconds:.1f} s of play), status {plain['status']}"
           f" / {traced_status} under strace")
     print(f"wall time              {plain['wall']:.2f} s")
-    print(f"CPU time               {plain['cpu'] * 1000:.0f} ms, "
+    print(f"CPU time               {plain['cpu'] * 1000:.0f} ms "
+          f"({plain['user'] * 1000:.0f} ms in the program, the rest in the kernel), "
           f"{100 * plain['cpu'] / seconds:.3f} % of a core")
+    steady = (plain["cpu"] - short["cpu"]) / ((args.frames - short_frames) / DEFAULT_FPS)
+    print(f"  of that, start-up    {short['cpu'] * 1000:.0f} ms (a run of {short_frames} frames);"
+          f" play alone {100 * steady:.3f} % of a core")
     print(f"write calls per frame  {figures['writes'] / args.frames:.3f} "
           f"({figures['writes']} in all, set-up and the first page included)")
     ratio = figures["written"] / figures["needed"] if figures["needed"] else float("nan")
@@ -214,7 +245,7 @@ def main():
     first = plain["first_frame"]
     print(f"time to first frame    {first * 1000:.1f} ms" if first is not None else
           "time to first frame    not seen")
-    print(f"peak memory            {plain['maxrss_kib'] / 1024:.2f} MiB")
+    print(f"peak memory            {plain['peak_kib'] / 1024:.2f} MiB")
 
 
 if __name__ == "__main__":

@@ -174,15 +174,11 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   clear_ = styles.reset + ti.text("clear");
   lastCellScrolls_ = ti.flag("am") && !ti.flag("xenl");
   const std::string alternate = ti.text("smcup");
-  enter_ = alternate + hide_ + clear_;
+  enter_ = alternate + hide_;
   // Without an alternate screen the shell's screen cannot come back; leave it cleared instead.
   leave_ = styles.reset + ti.text("cnorm") + (alternate.empty() ? clear_ : ti.text("rmcup"));
 
-  std::string warning;
-  tones_ = openToneOutput(options.devices, warning);
-  if (!warning.empty()) warnings_.push_back(warning);
-  gamepads_ = openGamepads(warning);
-  if (!warning.empty()) warnings_.push_back(warning);
+  deviceOptions_ = options.devices;
 
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) cannotStart("no pipe for signals");
@@ -232,7 +228,8 @@ void TerminalFrontend::enterModes() {
   tcsetattr(in_, TCSADRAIN, &raw);
   gShared.changed = 1;
   terminalLost_ = false;
-  write(enter_);
+  // Written with the redraw that always follows, in one piece.
+  entering_ = true;
 }
 
 void TerminalFrontend::leaveModes() {
@@ -271,7 +268,8 @@ void TerminalFrontend::updateSize() {
 }
 
 void TerminalFrontend::redraw() {
-  frame_ = clear_;
+  frame_ = entering_ ? enter_ + clear_ : clear_;
+  entering_ = false;
   renderer_->invalidate();
   if (tooSmall_) {
     std::string notice =
@@ -298,8 +296,21 @@ void TerminalFrontend::write(const std::string& bytes) {
   }
 }
 
+// Sound and gamepads open once the first page is out, so that their start-up (an audio server, a
+// device scan) does not hold up the first picture.
+void TerminalFrontend::openDevices() {
+  if (tones_) return;
+  std::string warning;
+  tones_ = openToneOutput(deviceOptions_, warning);
+  if (!warning.empty()) warnings_.push_back(warning);
+  gamepads_ = openGamepads(warning);
+  if (!warning.empty()) warnings_.push_back(warning);
+  if (toneSource_ != nullptr) tones_->connect(*toneSource_);
+}
+
 void TerminalFrontend::connectTones(console::ToneSource& tones) {
-  tones_->connect(tones);
+  toneSource_ = &tones;
+  if (tones_) tones_->connect(tones);
 }
 
 console::TimeOfDay TerminalFrontend::startTime() {
@@ -322,6 +333,7 @@ void TerminalFrontend::present(const console::TextPage& page,
   frame_.clear();
   renderer_->render(page_, cursor_, frame_);
   if (!frame_.empty()) write(frame_);
+  openDevices();
 }
 
 // Absolute deadlines one frame apart, so that no drift adds up; after a stall of more than two
@@ -350,24 +362,29 @@ void TerminalFrontend::pollInput(console::InputSink& sink, std::int64_t) {
   decoder_.expire(nowMs(), keys);
   handleKeys(keys);
   deliver(sink);
+  openDevices();
   gamepads_->poll(sink);
 }
 
 void TerminalFrontend::waitInput(console::InputSink& sink, std::int64_t) {
+  openDevices();
   gamepads_->poll(sink);
   while (!deliver(sink))
     waitEvents(std::nullopt);
 }
 
 void TerminalFrontend::tonesQueued() {
+  openDevices();
   tones_->tonesQueued();
 }
 
 void TerminalFrontend::waitForTones(console::ToneSource& tones) {
+  openDevices();
   tones_->waitForTones(tones);
 }
 
 void TerminalFrontend::silence() {
+  openDevices();
   tones_->silence();
 }
 

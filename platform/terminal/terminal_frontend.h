@@ -75,8 +75,13 @@ class TerminalFrontend final : public console::Machine {
   std::string enter_, leave_;  // what enters and leaves the alternate screen with a hidden cursor
   std::string clear_, hide_;
   bool lastCellScrolls_ = false;  // auto-margins without the newline glitch
+  bool entering_ = false;         // the next redraw enters the alternate screen first
 
-  std::unique_ptr<ToneOutput> tones_;
+  void openDevices();
+
+  DeviceOptions deviceOptions_;
+  console::ToneSource* toneSource_ = nullptr;
+  std::unique_ptr<ToneOutput> tones_;  // null until openDevices
   std::unique_ptr<GamepadInput> gamepads_;
   std::vector<std::string> warnings_;
 

@@ -135,6 +135,39 @@ class TerminalFrontendTest(unittest.TestCase):
                 self.assertFalse(t.alternate_screen())
 
 
+@unittest.skipUnless(PROBE, "SLIVO_TERMINAL_PROBE names the probe program")
+class LostTerminalTest(unittest.TestCase):
+    def test_a_terminal_that_goes_away_ends_the_program(self):
+        """The terminal window closed: the program ends (status 129) rather than spin, whether
+        the hang-up comes as a signal (its controlling terminal) or only as the end of input."""
+        import pty
+        import subprocess
+        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        for controlling in (True, False):
+            with self.subTest(controlling_terminal=controlling):
+                master, slave = pty.openpty()
+                process = subprocess.Popen(
+                    [PROBE], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
+                    start_new_session=True,
+                    preexec_fn=(lambda: fcntl_ioctl_ctty(0)) if controlling else None)
+                os.close(slave)
+                time.sleep(0.5)
+                os.close(master)
+                try:
+                    status = process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                    self.fail("the program went on after its terminal was gone")
+                self.assertEqual(status, 128 + signal.SIGHUP)
+
+
+def fcntl_ioctl_ctty(fd):
+    import fcntl
+    import termios
+    fcntl.ioctl(fd, termios.TIOCSCTTY, 0)
+
+
 def frame_number_of_probe_after_pause(terminal):
     """The frame the probe showed last before the notice; read from its bytes, as the notice
     covers the page."""
