@@ -91,9 +91,9 @@ mergeInto(LibraryManager.library, {
   },
 
   slivo_web_present__deps: ['$SlivoWeb'],
-  slivo_web_present: function(pixels, width, height) {
+  slivo_web_present: function(pixels, width, height, top, rows) {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    SlivoWeb.context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    SlivoWeb.context.putImageData(new ImageData(bytes, width, height), 0, 0, 0, top, width, rows);
   },
 
   // The next key, or -1 when none waits.

@@ -7,8 +7,8 @@ extern "C" {
 
 // Sizes the canvas and listens for keys, pointer presses and the restart button.
 void slivo_web_init(int width, int height);
-// Puts width x height RGBA pixels into the canvas.
-void slivo_web_present(const std::uint32_t* pixels, int width, int height);
+// Puts the pixel rows top..top+rows-1 of a width x height RGBA picture into the canvas.
+void slivo_web_present(const std::uint32_t* pixels, int width, int height, int top, int rows);
 // The oldest key typed since the last call: a Unicode code point, or kExtendedKey | scan code;
 // -1 when none waits.
 int slivo_web_take_key();

@@ -18,10 +18,17 @@ static_assert(kWidth == vga::kTextWidth + 2 * kBorderPixels);
 static_assert(kHeight == vga::kTextHeight + 2 * kBorderPixels);
 
 // The longest single sleep: the tones' lookahead must outlast it.
-constexpr double kMaxSleepMs = 50;
+constexpr double kMaxSleepMs = 100;
 // Behind the frame slots by more than this (a hidden tab's timers are throttled to a second), the
 // pace starts again from now rather than running frames back to back to catch up.
 constexpr double kMaxLagMs = 250;
+
+bool rowEquals(const console::TextPage& a, const console::TextPage& b, int row) {
+  for (int column = 1; column <= console::kColumns; ++column) {
+    if (a.at(row, column) != b.at(row, column)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -30,7 +37,7 @@ WebMachine::WebMachine(console::Pace pace)
   startMs_ = emscripten_get_now();
   nextFrameMs_ = startMs_;
   slivo_web_started();
-  draw();
+  draw(1, console::kRows);
 }
 
 void WebMachine::connectTones(console::ToneSource& tones) {
@@ -44,21 +51,38 @@ console::TimeOfDay WebMachine::startTime() {
 void WebMachine::present(const console::TextPage& page,
                          const console::CursorState& cursor,
                          int border) {
+  // Most frames change a few rows (the skier, the clock); only those go into the canvas.
+  int firstRow = 1;
+  int lastRow = console::kRows;
+  if (border == border_ && cursor == cursor_) {
+    while (firstRow <= lastRow && rowEquals(page, page_, firstRow))
+      ++firstRow;
+    while (lastRow >= firstRow && rowEquals(page, page_, lastRow))
+      --lastRow;
+    if (firstRow > lastRow) return;
+  }
   page_ = page;
   cursor_ = cursor;
   border_ = border;
   blinking_ = vga::dependsOnBlink(page_, cursor_);
-  draw();
+  draw(firstRow, lastRow);
 }
 
-void WebMachine::draw() {
+void WebMachine::draw(int firstRow, int lastRow) {
   const vga::BlinkPhase phase = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
+  if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) {
+    firstRow = 1;
+    lastRow = console::kRows;
+  }
   shownCharacters_ = phase.characters;
   shownCursor_ = phase.cursor;
   const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
                            vga::PixelFormat::kRgba8888};
   vga::render(page_, cursor_, border_, phase, target);
-  slivo_web_present(pixels_.data(), kWidth, kHeight);
+  const bool whole = firstRow == 1 && lastRow == console::kRows;
+  const int top = whole ? 0 : kBorderPixels + (firstRow - 1) * vga::kCellHeight;
+  const int rows = whole ? kHeight : (lastRow - firstRow + 1) * vga::kCellHeight;
+  slivo_web_present(pixels_.data(), kWidth, kHeight, top, rows);
 }
 
 double WebMachine::elapsedMs() const {
@@ -112,7 +136,9 @@ void WebMachine::idle(double maxMs) {
   if (blinking_) {
     const auto nowMs = static_cast<std::int64_t>(elapsedMs());
     const vga::BlinkPhase phase = vga::blinkPhaseAt(nowMs);
-    if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) draw();
+    if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) {
+      draw(1, console::kRows);
+    }
     sleepMs = std::min(sleepMs, static_cast<double>(vga::nextBlinkChangeMs(nowMs) - nowMs));
   }
   emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));

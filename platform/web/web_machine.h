@@ -45,7 +45,9 @@ class WebMachine final : public console::Machine {
   void sleepUntil(double deadlineMs);
   // Sleeps once, for at most maxMs: tones, blinking.
   void idle(double maxMs);
-  void draw();
+  // Renders the page and puts its rows firstRow..lastRow (all of them when the blink phase has
+  // changed) into the canvas.
+  void draw(int firstRow, int lastRow);
   double elapsedMs() const;
 
   console::Pace pace_;

@@ -56,7 +56,7 @@ async function waitForCell(page, row, column, expected) {
   }
 }
 
-test('the first game: fixed screen, steering within a frame', async () => {
+test('the first game: fixed screen, steering within a frame', async (t) => {
   const { page, errors } = await openGame();
   // The question on row 13: its V (column 39) in light grey on black.
   await waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
@@ -95,6 +95,7 @@ test('the first game: fixed screen, steering within a frame', async () => {
   const pressedMs = keys.find((k) => k.key === 'H').ms;
   const moved = presents.find((p) => p.ms > pressedMs && p.skierColumn > 20);
   const answerMs = moved.ms - pressedMs;
+  t.diagnostic(`the skier moved ${answerMs.toFixed(1)} ms after the key`);
   // The key is read at the next frame's control reading and the moved skier drawn at once after
   // it; a little room for the page's timers.
   assert.ok(answerMs < kFrameMs + 10, `the skier moved ${answerMs.toFixed(1)} ms after the key`);
