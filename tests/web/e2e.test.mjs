@@ -1,5 +1,6 @@
-// The browser build end to end in headless Chromium: the question, the fixed screen on the canvas,
-// steering, the pace of the answer, and the end of the program with its restart.
+// The browser build end to end in headless Chromium: the question, the beep, the fixed screen on
+// the canvas, steering and the pace of the answer, the end of the program with its restart, and a
+// gamepad (the Gamepad API stubbed with one pad).
 //   SLIVO_WEB_SITE=build/web/site node --test tests/web/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -121,5 +122,26 @@ test('the end of the program keeps the page and offers a new run', async () => {
   await page.keyboard.press('Enter');
   await waitForCell(page, 16, 60, [hex(kLightGrey)]);
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a gamepad steers once the joystick is chosen', async () => {
+  const page = await browser.context.newPage();
+  // A pad of the standard layout whose left stick the test moves.
+  await page.addInitScript(() => {
+    window.fakePad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                       buttons: Array.from({ length: 16 }, () => ({ pressed: false, value: 0 })) };
+    navigator.getGamepads = () => [window.fakePad, null, null, null];
+  });
+  await page.addInitScript(recordPresents);
+  await page.goto(site.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
+  await page.keyboard.press('Y');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => { window.fakePad.axes[0] = 1; });
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 26);
+  await page.evaluate(() => { window.fakePad.axes[0] = -1; });
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn <= 22);
   await page.close();
 });
