@@ -29,10 +29,12 @@ mergeInto(LibraryManager.library, {
     keyCode: function(event) {
       const ctrl = event.ctrlKey && !event.altKey;  // Ctrl+Alt is AltGr on many layouts
       if (ctrl && event.key === 'End') return SlivoWeb.kExtended | 117;
-      if (ctrl && (event.key === 'c' || event.key === 'C')) return 3;  // Ctrl-Break
+      // Ctrl-Break (the browser names it Cancel), and Ctrl-C as in a terminal.
+      if (event.key === 'Cancel' || (ctrl && (event.key === 'c' || event.key === 'C'))) return 3;
       if (event.key in SlivoWeb.scanCodes) return SlivoWeb.kExtended | SlivoWeb.scanCodes[event.key];
       if (event.key in SlivoWeb.controlCodes) return SlivoWeb.controlCodes[event.key];
-      if (ctrl || event.metaKey) return null;  // leave the browser's own shortcuts alone
+      // Leave the browser's own shortcuts (and menus) alone, and an input method at work.
+      if (ctrl || event.metaKey || (event.altKey && !event.ctrlKey) || event.isComposing) return null;
       const chars = Array.from(event.key);
       if (chars.length !== 1) return null;  // Shift, Dead, Unidentified, ...
       return chars[0].codePointAt(0);
@@ -112,7 +114,9 @@ mergeInto(LibraryManager.library, {
   // the left stick's x and y in 16-bit units (-32768..32767), and the buttons south, east, west,
   // north, d-pad up, down, left, right as bits 0..7 (the standard layout's buttons 0-3, 12-15).
   slivo_web_read_gamepads: function(out) {
-    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    // A hidden page gets no fresh readings: its pads read as gone, centred with their buttons up.
+    const readable = navigator.getGamepads && !document.hidden;
+    const pads = readable ? Array.from(navigator.getGamepads()) : [];
     const connected = pads.filter(function(pad) { return pad && pad.connected; });
     const kButtons = [0, 1, 2, 3, 12, 13, 14, 15];
     for (let slot = 0; slot < 2; ++slot) {

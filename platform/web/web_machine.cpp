@@ -167,17 +167,18 @@ void WebMachine::pollGamepad(console::InputSink& sink, bool& delivered) {
   PadState pads[2];
   for (int slot = 0; slot < 2; ++slot) {
     const int* w = words + 4 * slot;
-    const int bits = w[3];
-    pads[slot] = PadState{w[1],
-                          w[2],
-                          (bits & 1) != 0,
-                          (bits & 2) != 0,
-                          (bits & 4) != 0,
-                          (bits & 8) != 0,
-                          (bits & 16) != 0,
-                          (bits & 32) != 0,
-                          (bits & 64) != 0,
-                          (bits & 128) != 0};
+    const auto bit = [bits = w[3]](int n) { return (bits & (1 << n)) != 0; };
+    PadState& pad = pads[slot];
+    pad.x = w[1];
+    pad.y = w[2];
+    pad.south = bit(0);
+    pad.east = bit(1);
+    pad.west = bit(2);
+    pad.north = bit(3);
+    pad.up = bit(4);
+    pad.down = bit(5);
+    pad.left = bit(6);
+    pad.right = bit(7);
   }
   const bool anyPad = words[0] != 0;
   // Until a pad shows up no joystick answers; one that goes away leaves its stick centred and
