@@ -84,6 +84,9 @@ class WindowGame(unittest.TestCase):
             cls.display = ":" + pipe.readline().strip()
         cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": cls.display,
                    "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+        for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
+            if name in os.environ:
+                cls.env[name] = os.environ[name]
 
     @classmethod
     def tearDownClass(cls):

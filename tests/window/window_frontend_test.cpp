@@ -225,3 +225,14 @@ TEST(WindowGeometry, FitsTheTextAreaIntoAnyOutput) {
 
 }  // namespace
 }  // namespace platform::window
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--renderer=software")
+      setenv("SDL_RENDER_DRIVER", "software", 1);
+  }
+  return RUN_ALL_TESTS();
+}
