@@ -3,7 +3,9 @@
 
 #include <cassert>
 #include <cerrno>
-#include <charconv>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -122,7 +124,30 @@ std::optional<std::int64_t> parseClock(std::string_view field) {
   return ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 100 + parts[3];
 }
 
-// Digits with an optional fraction; from_chars, since strtod would follow the user's locale.
+// A number in the classic locale, whatever the user's (streams rather than from_chars, which not
+// every toolchain we build with has for floating point).
+bool readClassicNumber(std::string_view text, double& value) {
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  in >> value;
+  return !in.fail() && in.peek() == std::char_traits<char>::eof();
+}
+
+// The fewest decimals that read back as the same double, in the classic locale.
+std::string shortestFixed(double value) {
+  std::string text;
+  for (int decimals = 0; decimals <= 20; ++decimals) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(decimals) << value;
+    text = out.str();
+    double back = 0;
+    if (readClassicNumber(text, back) && back == value) break;
+  }
+  return text;
+}
+
+// Digits with an optional fraction.
 std::optional<double> parseSpeed(std::string_view field) {
   std::size_t digits = 0;
   bool point = false;
@@ -138,8 +163,7 @@ std::optional<double> parseSpeed(std::string_view field) {
   }
   if (digits == 0 || digits > 30) return std::nullopt;
   double value = 0;
-  auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (result.ec != std::errc() || result.ptr != field.data() + field.size()) return std::nullopt;
+  if (!readClassicNumber(field, value)) return std::nullopt;
   if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -504,11 +528,7 @@ void RecordingWriter::writeHeader(console::TimeOfDay clock, const console::Pace&
   line("clock " + formatClock(clock));
   if (!pace.isPcTimer()) {
     // Shortest text that reads back as the same double, so the replay's clock matches exactly.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, pace.framesPerSecond(),
-                                std::chars_format::fixed);
-    line("speed " + (result.ec == std::errc() ? std::string(buffer, result.ptr)
-                                              : std::to_string(pace.framesPerSecond())));
+    line("speed " + shortestFixed(pace.framesPerSecond()));
   }
 }
 
