@@ -1,8 +1,10 @@
-"""CPU that `slivo --window` takes while a game is played, under Xvfb.
+"""CPU that `slivo --window` takes while a game is played, under Xvfb, and the pace it keeps.
 
 Starts Xvfb and the program, answers the question with N and Enter, then keeps games going (a G,
 which only stops the skier, every second; at the game over it starts the next game) and reads the
-processor time of the program (all its threads) and of the X server from /proc over the run.
+processor time of the program (all its threads) and of the X server from /proc over the run. The
+program records its input (--record), and the frames of the recording over the time of play give
+the pace.
 
 Usage: python3 bench/window/cpu_while_playing.py BUILD/game/slivo [SECONDS] [-- SLIVO OPTIONS]
 Needs Debian's xvfb and xdotool.
@@ -11,6 +13,7 @@ Needs Debian's xvfb and xdotool.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -36,7 +39,8 @@ def main():
     with os.fdopen(read_end) as pipe:
         display = ":" + pipe.readline().strip()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-    game = subprocess.Popen([slivo, "--window", "--mute", *extra], env=env)
+    recording = os.path.join(tempfile.mkdtemp(), "play.slivo")
+    game = subprocess.Popen([slivo, "--window", "--mute", "--record", recording, *extra], env=env)
     try:
         window = b""
         for _ in range(200):
@@ -50,6 +54,7 @@ def main():
         xdo("windowfocus", "--sync", window)
         xdo("type", "N")
         xdo("key", "Return")
+        entered = time.monotonic()
         time.sleep(1.0)
 
         start = time.monotonic()
@@ -60,6 +65,7 @@ def main():
         elapsed = time.monotonic() - start
         game_cpu = cpu_seconds(game.pid) - game_cpu
         server_cpu = cpu_seconds(xvfb.pid) - server_cpu
+        played = time.monotonic() - entered
         print(f"over {elapsed:.1f} s of play: slivo {100 * game_cpu / elapsed:.2f}% of a core, "
               f"Xvfb {100 * server_cpu / elapsed:.2f}%")
     finally:
@@ -67,6 +73,10 @@ def main():
         game.wait()
         xvfb.terminate()
         xvfb.wait()
+    with open(recording) as lines:
+        frames = [int(line.split()[1]) for line in lines if line.startswith("end ")]
+    if frames:
+        print(f"pace: {frames[-1]} frames in about {played:.1f} s, {frames[-1] / played:.2f} a second")
 
 
 if __name__ == "__main__":

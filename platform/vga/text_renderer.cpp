@@ -1,6 +1,7 @@
 // Drawing of the text page into pixels, one scan line of cells at a time.
 #include "platform/vga/text_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/vga/font_8x16.h"
@@ -73,22 +74,33 @@ void render(const console::TextPage& page,
             int border,
             BlinkPhase blink,
             const Target& target) {
-  std::array<std::uint32_t, 16> colours;
-  for (int i = 0; i < 16; ++i)
-    colours[static_cast<std::size_t>(i)] = pixelOf(i, target.format);
-  const std::uint32_t borderPixel = colours[static_cast<std::size_t>(border & 15)];
+  const std::uint32_t borderPixel = pixelOf(border, target.format);
   const int width = target.width();
 
   for (int y = 0; y < target.borderY; ++y) {
     fill(target.pixels + y * target.pitchPixels, width, borderPixel);
     fill(target.pixels + (target.height() - 1 - y) * target.pitchPixels, width, borderPixel);
   }
+  renderRows(page, cursor, border, blink, target, 1, console::kRows);
+}
+
+void renderRows(const console::TextPage& page,
+                const console::CursorState& cursor,
+                int border,
+                BlinkPhase blink,
+                const Target& target,
+                int firstRow,
+                int lastRow) {
+  std::array<std::uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i)
+    colours[static_cast<std::size_t>(i)] = pixelOf(i, target.format);
+  const std::uint32_t borderPixel = colours[static_cast<std::size_t>(border & 15)];
 
   const bool cursorShown = cursor.visible && blink.cursor && cursor.row >= 1 &&
                            cursor.row <= console::kRows && cursor.column >= 1 &&
                            cursor.column <= console::kColumns;
   const auto& font = wideFont().rows;
-  for (int row = 0; row < console::kRows; ++row) {
+  for (int row = std::max(firstRow, 1) - 1; row < std::min(lastRow, console::kRows); ++row) {
     const console::Cell* cells = &page.cells[static_cast<std::size_t>(row * console::kColumns)];
     for (int y = 0; y < kCellHeight; ++y) {
       std::uint32_t* line =

@@ -70,4 +70,14 @@ void render(const console::TextPage& page,
             BlinkPhase blink,
             const Target& target);
 
+// Draws text rows firstRow..lastRow (1-based) only, with the border beside them, and leaves the
+// rest of the target as it was.
+void renderRows(const console::TextPage& page,
+                const console::CursorState& cursor,
+                int border,
+                BlinkPhase blink,
+                const Target& target,
+                int firstRow,
+                int lastRow);
+
 }  // namespace platform::vga

@@ -216,6 +216,26 @@ void typeText(const char* text, console::InputSink& sink) {
   }
 }
 
+// Text rows as bits, row 1 the lowest.
+using RowMask = std::uint32_t;
+constexpr RowMask kAllRows = (RowMask{1} << console::kRows) - 1;
+
+// Calls draw(first, last) for each run of consecutive rows in the mask (1-based, inclusive).
+template <typename Draw>
+void forEachBand(RowMask rows, Draw draw) {
+  for (int row = 1; row <= console::kRows;) {
+    if (!(rows & (RowMask{1} << (row - 1)))) {
+      ++row;
+      continue;
+    }
+    int last = row;
+    while (last < console::kRows && (rows & (RowMask{1} << last)))
+      ++last;
+    draw(row, last);
+    row = last + 1;
+  }
+}
+
 class WindowFrontend final : public console::Machine {
  public:
   explicit WindowFrontend(const FrontendOptions& options);
@@ -239,9 +259,12 @@ class WindowFrontend final : public console::Machine {
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
   }
-  // Shows the picture as it should look now, drawing the text pixels again when the page or the
-  // blink phase changed. `full`: the whole window, not only what changed (exposed, resized).
+  // Shows the picture as it should look now, drawing again the text rows that the page, the
+  // cursor or the blink phase changed. `full`: the whole window, not only what changed (exposed,
+  // resized).
   void redraw(bool full = false);
+  // The text rows whose pixels differ between text_ and the page as it should look now.
+  RowMask changedRows(vga::BlinkPhase blink) const;
   // With the renderer: the border colour around the texture scaled into the text area; not yet
   // presented.
   void drawPicture();
@@ -267,17 +290,20 @@ class WindowFrontend final : public console::Machine {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: the window's surface is drawn on directly
   SDL_Texture* texture_ = nullptr;
-  std::vector<std::uint32_t> text_;   // the text area, 720x400, as now
-  std::vector<std::uint32_t> shown_;  // and as on the window's surface
+  std::vector<std::uint32_t> text_;  // the text area's 720x400 pixels
   int shownBorder_ = -1;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
 
-  console::TextPage page_;
+  console::TextPage page_;  // as presented
   console::CursorState cursor_;
   int border_ = 0;
-  bool textureStale_ = true;
-  vga::BlinkPhase shownBlink_;
+  // What text_ shows, and the text rows drawn into it since the window last got them.
+  console::TextPage drawnPage_;
+  console::CursorState drawnCursor_;
+  vga::BlinkPhase drawnBlink_;
+  bool drawnValid_ = false;
+  RowMask unshownRows_ = 0;
 
   Clock::time_point start_ = Clock::now();
   Clock::duration frame_;
@@ -298,11 +324,21 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw console::ProgramEnd{2, std::string("slivo: cannot open a window: ") + SDL_GetError()};
   }
+  gSignal = 0;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(kEndSignals[i], &action, &oldActions_[i]);
+  }
   auto fail = [this](const std::string& what) {
     const std::string message = "slivo: cannot open a window: " + what + ": " + SDL_GetError();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+      sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+    }
     throw console::ProgramEnd{2, message};
   };
 
@@ -343,14 +379,6 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
 
-  gSignal = 0;
-  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(kEndSignals[i], &action, &oldActions_[i]);
-  }
-
   std::string soundWarning;
   std::string padWarning;
   tones_ = openToneOutput(options.devices, soundWarning);
@@ -379,41 +407,74 @@ void WindowFrontend::present(const console::TextPage& page,
   page_ = page;
   cursor_ = cursor;
   border_ = border;
-  textureStale_ = true;
   redraw();
+}
+
+RowMask WindowFrontend::changedRows(vga::BlinkPhase blink) const {
+  if (!drawnValid_) return kAllRows;
+  RowMask rows = 0;
+  auto mark = [&rows](int row) {
+    if (row >= 1 && row <= console::kRows) rows |= RowMask{1} << (row - 1);
+  };
+  for (int row = 1; row <= console::kRows; ++row) {
+    const console::Cell* now = &page_.at(row, 1);
+    if (!std::equal(now, now + console::kColumns, &drawnPage_.at(row, 1))) mark(row);
+  }
+  const bool cursorNow = cursor_.visible && blink.cursor;
+  const bool cursorThen = drawnCursor_.visible && drawnBlink_.cursor;
+  const bool moved = cursor_.row != drawnCursor_.row || cursor_.column != drawnCursor_.column;
+  if (cursorThen && (!cursorNow || moved)) mark(drawnCursor_.row);
+  if (cursorNow && (!cursorThen || moved)) mark(cursor_.row);
+  if (blink.characters != drawnBlink_.characters) {
+    for (int row = 1; row <= console::kRows; ++row) {
+      const console::Cell* cells = &page_.at(row, 1);
+      if (std::any_of(cells, cells + console::kColumns,
+                      [](const console::Cell& cell) { return (cell.attr & 0x80) != 0; })) {
+        mark(row);
+      }
+    }
+  }
+  return rows;
 }
 
 void WindowFrontend::redraw(bool full) {
   const vga::BlinkPhase blink = vga::blinkPhaseAt(elapsedMs());
-  const bool changed =
-      textureStale_ || (blink != shownBlink_ && vga::dependsOnBlink(page_, cursor_));
-  if (changed) {
-    vga::Target target;
-    target.pixels = text_.data();
-    vga::render(page_, cursor_, border_, blink, target);
-    textureStale_ = false;
-  }
-  shownBlink_ = blink;
+  const RowMask rows = changedRows(blink);
+  vga::Target target;
+  target.pixels = text_.data();
+  forEachBand(rows, [&](int first, int last) {
+    vga::renderRows(page_, cursor_, 0, blink, target, first, last);
+  });
+  drawnPage_ = page_;
+  drawnCursor_ = cursor_;
+  drawnBlink_ = blink;
+  drawnValid_ = true;
+  unshownRows_ |= rows;
+  if (border_ != shownBorder_) full = true;
+  shownBorder_ = border_;
 
   if (!renderer_) {
     showOnSurface(full);
-    return;
+  } else if (full || unshownRows_ != 0) {
+    forEachBand(unshownRows_, [&](int first, int last) {
+      const SDL_Rect band{0, (first - 1) * vga::kCellHeight, vga::kTextWidth,
+                          (last - first + 1) * vga::kCellHeight};
+      SDL_UpdateTexture(texture_, &band, &text_[static_cast<std::size_t>(band.y * vga::kTextWidth)],
+                        vga::kTextWidth * 4);
+    });
+    drawPicture();
+    SDL_RenderPresent(renderer_);
   }
-  if (changed) SDL_UpdateTexture(texture_, nullptr, text_.data(), vga::kTextWidth * 4);
-  drawPicture();
-  SDL_RenderPresent(renderer_);
+  unshownRows_ = 0;
 }
 
 void WindowFrontend::showOnSurface(bool full) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ || border_ != shownBorder_ ||
-      shown_.empty()) {
-    full = true;
-  }
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) full = true;
   surfaceWidth_ = surface->w;
   surfaceHeight_ = surface->h;
-  shownBorder_ = border_;
+  if (!full && unshownRows_ == 0) return;
   const Rect text = textArea(surface->w, surface->h, options_.squarePixels, options_.integerScale);
   if (full) {
     const std::uint32_t rgb = vga::kPalette[static_cast<std::size_t>(border_ & 15)];
@@ -427,8 +488,9 @@ void WindowFrontend::showOnSurface(bool full) {
     SDL_FillRects(surface, border, 4, colour);
   }
 
-  // Nearest-pixel scaling: output column x shows text column xs[x]; output row y shows text row
-  // y * 400 / height, so text rows a..b-1 cover output rows ceil(a * height / 400) onwards.
+  // Nearest-pixel scaling: output column x shows text column x * 720 / width; output row y shows
+  // text row y * 400 / height, so text rows a..b-1 cover output rows ceil(a * height / 400)
+  // onwards.
   std::vector<int> xs(static_cast<std::size_t>(text.width));
   for (int x = 0; x < text.width; ++x) {
     xs[static_cast<std::size_t>(x)] = x * vga::kTextWidth / text.width;
@@ -436,25 +498,12 @@ void WindowFrontend::showOnSurface(bool full) {
   auto firstOutputRow = [&](int textRow) {
     return (textRow * text.height + vga::kTextHeight - 1) / vga::kTextHeight;
   };
-  auto rowDiffers = [&](int row) {
-    const auto offset = static_cast<std::ptrdiff_t>(row * vga::kTextWidth);
-    return !std::equal(text_.begin() + offset, text_.begin() + offset + vga::kTextWidth,
-                       shown_.begin() + offset);
-  };
-  if (shown_.size() != text_.size()) shown_.assign(text_.size(), 0);
 
   std::vector<SDL_Rect> updated;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  for (int row = 0; row < vga::kTextHeight;) {
-    if (!full && !rowDiffers(row)) {
-      ++row;
-      continue;
-    }
-    int end = row + 1;
-    while (end < vga::kTextHeight && (full || rowDiffers(end)))
-      ++end;
-    const int top = firstOutputRow(row);
-    const int bottom = firstOutputRow(end);
+  forEachBand(full ? kAllRows : unshownRows_, [&](int first, int last) {
+    const int top = firstOutputRow((first - 1) * vga::kCellHeight);
+    const int bottom = firstOutputRow(last * vga::kCellHeight);
     for (int y = top; y < bottom; ++y) {
       const std::uint32_t* from =
           text_.data() +
@@ -471,10 +520,7 @@ void WindowFrontend::showOnSurface(bool full) {
       }
     }
     if (bottom > top) updated.push_back(SDL_Rect{text.x, text.y + top, text.width, bottom - top});
-    std::copy(text_.begin() + row * vga::kTextWidth, text_.begin() + end * vga::kTextWidth,
-              shown_.begin() + row * vga::kTextWidth);
-    row = end;
-  }
+  });
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (full) {
     SDL_UpdateWindowSurface(window_);
@@ -505,7 +551,7 @@ void WindowFrontend::drawPicture() {
 Clock::time_point WindowFrontend::keepBlinking() {
   const std::int64_t now = elapsedMs();
   if (!vga::dependsOnBlink(page_, cursor_)) return Clock::time_point::max();
-  if (vga::blinkPhaseAt(now) != shownBlink_) redraw();
+  if (vga::blinkPhaseAt(now) != drawnBlink_) redraw();
   return start_ + std::chrono::milliseconds(vga::nextBlinkChangeMs(now));
 }
 
@@ -540,7 +586,7 @@ void WindowFrontend::takeWindowEvents() {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) closeAsked_ = true;
   while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
                                  SDL_RENDER_DEVICE_RESET)) > 0) {
-    textureStale_ = true;
+    drawnValid_ = false;
     redraw(true);
   }
 }
@@ -580,7 +626,7 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
   }
   while (SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_RENDER_TARGETS_RESET,
                         SDL_RENDER_DEVICE_RESET) > 0) {
-    textureStale_ = true;
+    drawnValid_ = false;
     redraw(true);
   }
   // The gamepads of platform/devices.h read their state rather than events, so nothing else in
@@ -648,6 +694,7 @@ void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/)
 Capture WindowFrontend::capture() {
   redraw();
   Capture shot;
+  shot.blink = drawnBlink_;
   if (!renderer_) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     shot.width = surface->w;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "platform/vga/text_renderer.h"
 
 namespace platform::window {
 
@@ -41,6 +42,7 @@ struct Capture {
   int width = 0;
   int height = 0;
   Rect text;
+  vga::BlinkPhase blink;  // the phase it was drawn in
   std::vector<std::uint32_t> pixels;
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };

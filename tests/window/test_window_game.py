@@ -150,6 +150,12 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(game.returncode, 0)
         self.assertEqual(errors, b"")
 
+    def test_a_termination_signal_ends_with_its_status(self):
+        game, _ = self.start()
+        game.terminate()
+        game.communicate(timeout=10)
+        self.assertEqual(game.returncode, 128 + 15)
+
     def test_refuses_without_a_window_system(self):
         env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
         result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,

@@ -47,39 +47,61 @@ console::TextPage samplePage() {
   return page;
 }
 
-TEST(WindowFrontend, ShowsThePageAsTheVgaRendererDrawsIt) {
+TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
   FrontendOptions options = quietOptions();
   options.squarePixels = true;
   options.integerScale = true;
   auto machine = makeWindowFrontend(options);
-  const console::TextPage page = samplePage();
-  machine->present(page, console::CursorState{}, 1);
-  const Capture shot = captureWindow(*machine);
 
-  const int scale = shot.text.width / vga::kTextWidth;
-  ASSERT_GE(scale, 1);
-  ASSERT_EQ(shot.text.width, vga::kTextWidth * scale);
-  ASSERT_EQ(shot.text.height, vga::kTextHeight * scale);
+  // A page, then changes the window must not miss: two rows, a visible cursor that then moves, a
+  // blinking cell, the border.
+  struct Step {
+    console::TextPage page;
+    console::CursorState cursor;
+    int border;
+    std::uint32_t borderRgb;
+  };
+  std::vector<Step> steps;
+  steps.push_back({samplePage(), {}, 1, 0x0000AA});
+  steps.push_back(steps.back());
+  steps.back().page.at(5, 7) = {'X', 0x4E};
+  steps.back().page.at(25, 80) = {0xB1, 0x3A};
+  steps.back().cursor = {12, 40, true};
+  steps.push_back(steps.back());
+  steps.back().cursor = {3, 3, true};
+  steps.back().page.at(20, 1) = {0xDB, 0x8D};
+  steps.back().border = 4;
+  steps.back().borderRgb = 0xAA0000;
 
-  std::vector<std::uint32_t> expected(vga::kTextWidth * vga::kTextHeight);
-  vga::Target target;
-  target.pixels = expected.data();
-  vga::render(page, console::CursorState{}, 1, vga::BlinkPhase{}, target);
-  int wrong = 0;
-  for (int y = 0; y < vga::kTextHeight; ++y) {
-    for (int x = 0; x < vga::kTextWidth; ++x) {
-      const std::uint32_t want =
-          expected[static_cast<std::size_t>(y * vga::kTextWidth + x)] & 0xFFFFFF;
-      wrong +=
-          shot.at(shot.text.x + x * scale + scale / 2, shot.text.y + y * scale + scale / 2) != want;
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    const Step& s = steps[step];
+    machine->present(s.page, s.cursor, s.border);
+    const Capture shot = captureWindow(*machine);
+    const int scale = shot.text.width / vga::kTextWidth;
+    ASSERT_GE(scale, 1);
+    ASSERT_EQ(shot.text.width, vga::kTextWidth * scale);
+    ASSERT_EQ(shot.text.height, vga::kTextHeight * scale);
+
+    std::vector<std::uint32_t> expected(vga::kTextWidth * vga::kTextHeight);
+    vga::Target target;
+    target.pixels = expected.data();
+    vga::render(s.page, s.cursor, s.border, shot.blink, target);
+    int wrong = 0;
+    for (int y = 0; y < vga::kTextHeight; ++y) {
+      for (int x = 0; x < vga::kTextWidth; ++x) {
+        const std::uint32_t want =
+            expected[static_cast<std::size_t>(y * vga::kTextWidth + x)] & 0xFFFFFF;
+        wrong += shot.at(shot.text.x + x * scale + scale / 2,
+                         shot.text.y + y * scale + scale / 2) != want;
+      }
     }
+    EXPECT_EQ(wrong, 0) << "step " << step;
+    // The border colour all around.
+    EXPECT_EQ(shot.at(0, 0), s.borderRgb) << "step " << step;
+    EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), s.borderRgb);
+    EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), s.borderRgb);
+    EXPECT_EQ(shot.at(shot.text.x + 10, shot.text.y + shot.text.height), s.borderRgb);
   }
-  EXPECT_EQ(wrong, 0);
-  // The border colour (blue) all around.
-  EXPECT_EQ(shot.at(0, 0), 0x0000AAu);
-  EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), 0x0000AAu);
-  EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), 0x0000AAu);
-  EXPECT_EQ(shot.at(shot.text.x + 10, shot.text.y + shot.text.height), 0x0000AAu);
 }
 
 TEST(WindowFrontend, KeepsThePeriodShapeByDefault) {
