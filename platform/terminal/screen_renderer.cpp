@@ -1,6 +1,8 @@
 // The diffing renderer of the terminal frontend.
 #include "platform/terminal/screen_renderer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -15,11 +17,18 @@ void ScreenRenderer::invalidate() {
   cursorShown_.reset();
 }
 
+const std::string& ScreenRenderer::address(Position at) {
+  std::string& cached =
+      addresses_[static_cast<std::size_t>(at.row * console::kColumns + at.column)];
+  if (cached.empty()) cached = cursor_.moveTo(at.row, at.column);
+  return cached;
+}
+
 // Moves the terminal's cursor to `to`. On the same row, a short stretch of unchanged cells in the
 // current style is cheaper to write again than a cursor address.
 void ScreenRenderer::moveTo(Position to, const console::TextPage& page, std::string& out) {
   if (position_ == to) return;
-  const std::string address = cursor_.moveTo(to.row, to.column);
+  const std::string& jump = address(to);
   if (valid_ && attr_ && position_ && position_->row == to.row && position_->column < to.column) {
     std::size_t bytes = 0;
     bool sameStyle = true;
@@ -28,14 +37,14 @@ void ScreenRenderer::moveTo(Position to, const console::TextPage& page, std::str
       sameStyle = cell.attr == *attr_;
       bytes += cp437ToUtf8(cell.code).size();
     }
-    if (sameStyle && bytes <= address.size()) {
+    if (sameStyle && bytes <= jump.size()) {
       for (int column = position_->column; column < to.column; ++column)
         out += cp437ToUtf8(page.at(to.row + 1, column + 1).code);
       position_ = to;
       return;
     }
   }
-  out += address;
+  out += jump;
   position_ = to;
 }
 
@@ -62,8 +71,9 @@ void ScreenRenderer::render(const console::TextPage& page,
   }
   valid_ = true;
   if (cursor.visible) {
-    const Position at{cursor.row - 1, cursor.column - 1};
-    if (position_ != at) out += cursor_.moveTo(at.row, at.column);
+    const Position at{std::clamp(cursor.row, 1, console::kRows) - 1,
+                      std::clamp(cursor.column, 1, console::kColumns) - 1};
+    if (position_ != at) out += address(at);
     position_ = at;
     if (cursorShown_ != true) out += cursor_.show;
     cursorShown_ = true;

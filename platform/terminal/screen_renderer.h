@@ -14,9 +14,10 @@ namespace platform {
 
 // The terminal's strings for the cursor.
 struct CursorStrings {
-  std::function<std::string(int row, int column)> moveTo;  // 0-based, as terminfo's cup
-  std::string show;                                        // cnorm
-  std::string hide;                                        // civis
+  // 0-based, as terminfo's cup; the same arguments always give the same string.
+  std::function<std::string(int row, int column)> moveTo;
+  std::string show;  // cnorm
+  std::string hide;  // civis
 };
 
 // Keeps what the terminal shows, so that each render writes only the difference: cursor moves
@@ -45,9 +46,12 @@ class ScreenRenderer {
     friend bool operator==(const Position&, const Position&) = default;
   };
   void moveTo(Position to, const console::TextPage& page, std::string& out);
+  // The cursor address of a cell, formatted once.
+  const std::string& address(Position at);
 
   AttributeStyle style_;
   CursorStrings cursor_;
+  std::array<std::string, console::kCells> addresses_;
   bool skipLastCell_ = false;
 
   bool valid_ = false;  // shown_ is what the terminal shows

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <clocale>
@@ -100,31 +101,36 @@ struct sigaction handlerFor(void (*handler)(int)) {
   return action;
 }
 
-void installHandlers() {
-  for (int s : kEndSignals) {
-    const auto action = handlerFor(onEndSignal);
-    sigaction(s, &action, nullptr);
-  }
-  for (int s : kFatalSignals) {
-    const auto action = handlerFor(onFatal);
-    sigaction(s, &action, nullptr);
-  }
-  const auto stop = handlerFor(onStop);
-  sigaction(SIGTSTP, &stop, nullptr);
-  const auto cont = handlerFor(onContinue);
-  sigaction(SIGCONT, &cont, nullptr);
-  const auto winch = handlerFor(onResize);
-  sigaction(SIGWINCH, &winch, nullptr);
+// The dispositions found at start, handed back at the end.
+std::array<struct sigaction, NSIG> gFoundActions;
+
+void install(int s, void (*handler)(int)) {
+  sigaction(s, nullptr, &gFoundActions[static_cast<std::size_t>(s)]);
+  const auto action = handlerFor(handler);
+  sigaction(s, &action, nullptr);
 }
 
-void resetHandlers() {
-  auto reset = [](int s) { std::signal(s, SIG_DFL); };
-  for (int s : kEndSignals)
-    reset(s);
+void installHandlers() {
+  for (int s : kEndSignals) {
+    // A signal ignored on purpose (nohup, a background job) stays ignored.
+    sigaction(s, nullptr, &gFoundActions[static_cast<std::size_t>(s)]);
+    if (gFoundActions[static_cast<std::size_t>(s)].sa_handler != SIG_IGN) install(s, onEndSignal);
+  }
   for (int s : kFatalSignals)
-    reset(s);
+    install(s, onFatal);
+  install(SIGTSTP, onStop);
+  install(SIGCONT, onContinue);
+  install(SIGWINCH, onResize);
+}
+
+void restoreHandlers() {
+  auto restore = [](int s) { sigaction(s, &gFoundActions[static_cast<std::size_t>(s)], nullptr); };
+  for (int s : kEndSignals)
+    restore(s);
+  for (int s : kFatalSignals)
+    restore(s);
   for (int s : kOtherSignals)
-    reset(s);
+    restore(s);
 }
 
 std::string printable(const char* text) {
@@ -204,7 +210,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
 
 TerminalFrontend::~TerminalFrontend() {
   leaveModes();
-  resetHandlers();
+  restoreHandlers();
   ::close(gShared.wakeRead);
   ::close(gShared.wakeWrite);
   gShared.wakeRead = gShared.wakeWrite = -1;
