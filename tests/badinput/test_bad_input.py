@@ -1,0 +1,239 @@
+"""Bad input against the built program: malformed recordings, bad options, no usable terminal.
+
+Every case must end with status 2, exactly one clear line on stderr, nothing on stdout, and, for
+--record, no file left behind and none overwritten.
+
+  SLIVO=path/to/slivo python3 tests/badinput/test_bad_input.py -v
+"""
+
+import os
+import pty
+import select
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
+TIMEOUT_S = 120
+
+HEADER = b"slivo-recording 1\nclock 10:00:00.00\n"
+
+# name, file contents, what the message must say. Each line kind the parser refuses, at least once.
+MALFORMED_RECORDINGS = [
+    ("unknown record", HEADER + b"jump 3 F\n", "line 3: unknown record 'jump'"),
+    ("bad frame number", HEADER + b"key x1 F\n", "line 3: bad frame number"),
+    ("negative frame", HEADER + b"key -1 F\n", "line 3: bad frame number"),
+    ("frame too large", HEADER + b"key 9999999999999999999 F\n", "line 3: bad frame number"),
+    ("bad stick count", HEADER + b"stick 4 1 2 3 256\n", "line 3: bad stick count '256'"),
+    ("bad button", HEADER + b"button 4 5 1\n", "line 3: bad button '5'"),
+    ("bad button state", HEADER + b"button 4 1 2\n", "line 3: bad button state '2'"),
+    ("bad hash", HEADER + b"check 4 0123\n", "line 3: bad hash"),
+    ("bad clock", b"slivo-recording 1\nclock 24:00:00.00\n", "line 2: bad clock"),
+    ("bad speed", HEADER + b"speed 0\n", "line 3: bad speed '0'"),
+    ("missing fields", HEADER + b"stick 4 1 2\n", "line 3: expected"),
+    ("double space", HEADER + b"key  4 F\n", "line 3: fields must be separated by single spaces"),
+    ("frame going backwards", HEADER + b"key 9 F\nkey 8 G\n", "line 4: frame 8 goes backwards"),
+    ("key escape cut short", HEADER + b"key 4 \\x4\n", "line 3: key escape cut short"),
+    ("backslash at the end", HEADER + b"key 4 \\\n", "line 3: key escape cut short"),
+    ("unknown key escape", HEADER + b"key 4 \\q\n", "line 3: unknown key escape"),
+    ("key of two characters", HEADER + b"key 4 FG\n", "line 3: key 'FG' is not one character"),
+    ("event after the end", HEADER + b"end 5\nkey 6 F\n", "line 4: 'key' after the end line"),
+    ("no clock", b"slivo-recording 1\nkey 0 N\n", "line 2: no clock line"),
+    ("second clock", HEADER + b"clock 10:00:00.00\n", "line 3: a second clock line"),
+    ("unknown version", b"slivo-recording 2\nclock 10:00:00.00\n", "line 1: unknown version '2'"),
+    ("not a recording", b"hello\n", "line 1: not a recording"),
+    ("control byte in a line", HEADER + b"key 4 \x1b[31m\n", "line 3: binary data (byte 0x1B)"),
+    ("a binary file", b"\x7fELF\x02\x01\x01\x00" + bytes(range(256)), "line 1: binary data"),
+    ("an empty file", b"", "line 1: the file is empty"),
+]
+
+
+def run(args, stdin=subprocess.DEVNULL, env=None, cwd=None):
+    return subprocess.run([SLIVO] + args, stdin=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=TIMEOUT_S)
+
+
+def run_in_pty(args, term, cwd):
+    """Runs with a pseudo-terminal as stdin and stdout; returns (status, stderr, terminal bytes)."""
+    env = dict(os.environ)
+    env.pop("TERM", None)
+    if term is not None:
+        env["TERM"] = term
+    master, slave = pty.openpty()
+    try:
+        process = subprocess.run([SLIVO] + args, stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                 env=env, cwd=cwd, timeout=TIMEOUT_S)
+    finally:
+        os.close(slave)
+    shown = b""
+    while select.select([master], [], [], 0.2)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the other side is closed and nothing is left
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    return process.returncode, process.stderr, shown
+
+
+@unittest.skipUnless(SLIVO, "SLIVO names the built program")
+class BadInputTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="slivo-badinput-")
+
+    def tearDown(self):
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def write(self, name, contents):
+        with open(self.path(name), "wb") as f:
+            f.write(contents)
+        return self.path(name)
+
+    def assertRefused(self, status, stdout, stderr, *expected):
+        """Status 2, nothing on stdout, one printable line on stderr naming the problem."""
+        text = stderr.decode("latin-1")
+        self.assertEqual(status, 2, text)
+        self.assertEqual(stdout, b"", text)
+        self.assertTrue(text.endswith("\n") and text.count("\n") == 1, repr(text))
+        self.assertTrue(text.startswith("slivo: "), repr(text))
+        self.assertTrue(all(0x20 <= b < 0x7F for b in stderr[:-1]), repr(text))
+        for part in expected:
+            self.assertIn(part, text)
+
+    def assertUntouched(self, before):
+        """The directory holds exactly the files `before` names, with the same contents."""
+        now = {}
+        for name in os.listdir(self.directory):
+            with open(self.path(name), "rb") as f:
+                now[name] = f.read()
+        self.assertEqual(now, before)
+
+    def test_malformed_recordings(self):
+        for name, contents, expected in MALFORMED_RECORDINGS:
+            with self.subTest(name):
+                recording = self.write("bad.rec", contents)
+                result = run(["--play", recording, "--headless"])
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   recording + ": " + expected)
+
+    def test_unreadable_recordings(self):
+        huge = self.path("huge.rec")
+        with open(huge, "wb") as f:  # sparse: no disk is written
+            f.truncate((64 << 20) + 1)
+        cases = [
+            ("a missing file", self.path("missing.rec"), "cannot open: No such file or directory"),
+            ("a file over the size limit", huge, "the file is larger than 64 MiB"),
+            ("a folder", self.directory, "cannot read the file"),
+        ]
+        for name, recording, expected in cases:
+            with self.subTest(name):
+                result = run(["--play", recording, "--headless"])
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   recording + ": " + expected)
+
+    @unittest.expectedFailure  # the unknown escape's character reaches stderr raw
+    def test_raw_bytes_of_a_recording_are_escaped_in_the_message(self):
+        recording = self.write("raw.rec", HEADER + b"key 4 \\\x9b\n")
+        result = run(["--play", recording, "--headless"])
+        self.assertRefused(result.returncode, result.stdout, result.stderr, "line 3:")
+
+    @unittest.expectedFailure  # the clock overflows and shows garbage instead of a time
+    def test_a_speed_too_small_to_keep_a_clock_is_refused_or_keeps_one(self):
+        recording = self.write("slow.rec", HEADER + b"speed 0.00000000000000000000000000001\n"
+                               b"key 0 N\nkey 0 \\r\nend 20\n")
+        result = run(["--play", recording, "--headless"])
+        if result.returncode == 2:
+            self.assertRefused(result.returncode, result.stdout, result.stderr, "line 3:")
+            return
+        self.assertEqual(result.returncode, 0, result.stderr)
+        time_shown = result.stdout.decode("utf-8").splitlines()[3][30:35]
+        self.assertRegex(time_shown, r"^\d\d:\d\d$")
+
+    def test_bad_options(self):
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+        cases = [
+            (["--bogus"], "unknown option '--bogus'"),
+            (["-x"], "unknown option '-x'"),
+            (["--speed"], "--speed needs"),
+            (["--speed", "0"], "--speed takes a positive number"),
+            (["--speed", "-5"], "--speed takes a positive number"),
+            (["--speed", "fast"], "--speed takes a positive number"),
+            (["--speed", "nan"], "--speed takes a positive number"),
+            (["--speed", "inf"], "--speed takes a positive number"),
+            (["--speed", "12x"], "--speed takes a positive number"),
+            (["--play"], "--play needs a file name"),
+            (["--record"], "--record needs a file name"),
+            (["--headless"], "--headless needs --play FILE"),
+            (["--play", good, "--record", self.path("out.rec")], "exclude each other"),
+            (["--play", good, "--headless", "--window"], "exclude each other"),
+            (["--mute", "--sound"], "exclude each other"),
+            (["--force"], "--force goes with --record FILE"),
+            (["--aspect", "wide"], "--aspect takes square or 4:3"),
+            (["--scale", "big"], "--scale takes integer or smooth"),
+        ]
+        for args, expected in cases:
+            with self.subTest(" ".join(args)):
+                result = run(args)
+                self.assertRefused(result.returncode, result.stdout, result.stderr, expected)
+                self.assertUntouched({"good.rec": HEADER + b"key 0 N\nkey 0 \\r\nend 5\n"})
+
+    def test_no_terminal(self):
+        """slivo < /dev/null > file: refused before anything is drawn."""
+        for args in ([], ["--mute"], ["--speed", "50"]):
+            with self.subTest(" ".join(args) or "no options"):
+                result = run(args, cwd=self.directory)
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   "needs a terminal")
+
+    def test_unusable_terminals(self):
+        for term in ("dumb", None, "", "no-such-terminal"):
+            with self.subTest(f"TERM={term}" if term is not None else "TERM unset"):
+                status, stderr, shown = run_in_pty([], term, self.directory)
+                self.assertRefused(status, b"", stderr)
+                self.assertEqual(shown, b"", "the terminal was written to")
+
+    def test_record_refuses_an_existing_file(self):
+        self.write("old.rec", b"precious\n")
+        result = run(["--record", self.path("old.rec")], cwd=self.directory)
+        self.assertRefused(result.returncode, result.stdout, result.stderr,
+                           "old.rec: the file exists (--force overwrites it)")
+        self.assertUntouched({"old.rec": b"precious\n"})
+
+    @unittest.expectedFailure  # the file is created before the frontend is known to start
+    def test_record_leaves_nothing_when_there_is_no_terminal(self):
+        result = run(["--record", self.path("new.rec")], cwd=self.directory)
+        self.assertRefused(result.returncode, result.stdout, result.stderr, "needs a terminal")
+        self.assertUntouched({})
+
+    @unittest.expectedFailure  # the file is created before the frontend is known to start
+    def test_record_leaves_nothing_in_an_unusable_terminal(self):
+        for term in ("dumb", None):
+            with self.subTest(f"TERM={term}"):
+                status, stderr, shown = run_in_pty(["--record", self.path("new.rec")], term,
+                                                   self.directory)
+                self.assertRefused(status, b"", stderr)
+                self.assertEqual(shown, b"")
+                self.assertUntouched({})
+
+    @unittest.expectedFailure  # --force empties the old file although the game never starts
+    def test_record_force_keeps_the_old_file_when_the_game_cannot_start(self):
+        self.write("old.rec", b"precious\n")
+        result = run(["--record", self.path("old.rec"), "--force"], cwd=self.directory)
+        self.assertRefused(result.returncode, result.stdout, result.stderr, "needs a terminal")
+        self.assertUntouched({"old.rec": b"precious\n"})
+
+    def test_record_into_a_missing_folder(self):
+        target = self.path("no/such/folder/new.rec")
+        result = run(["--record", target], cwd=self.directory)
+        self.assertRefused(result.returncode, result.stdout, result.stderr, target + ": cannot create")
+        self.assertUntouched({})
+
+
+if __name__ == "__main__":
+    unittest.main()
