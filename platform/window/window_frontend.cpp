@@ -56,8 +56,8 @@ bool hasWindowSystem() {
 #endif
 }
 
-// Whether an OpenGL renderer runs on the processor (Mesa's llvmpipe and softpipe, a virtual
-// machine's or a remote display's GL).
+// Whether an OpenGL renderer runs on the processor: Mesa's llvmpipe, softpipe and swrast, or
+// OpenSWR, as in virtual machines, on Xvfb and on machines without a graphics driver.
 bool rasterizesInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
