@@ -135,15 +135,15 @@ class WindowGame(unittest.TestCase):
         # The fixed screen: the first game's side panel is black on light grey.
         screen = wait_until(lambda: (lambda p: p.cell_colours(20, 60) == {LIGHT_GREY} and p)(
             self.picture(window)), "the fixed screen")
+        # Steer right at once, long before the first tree can come down to the skier. It starts
+        # with its head in column 21 of row 19; only steering takes it to column 25.
+        self.run_tool("xdotool", "key", "H")
         for row, column in [(18, 40), (23, 35), (17, 75)]:
             self.assertEqual(screen.cell_colours(row, column), {LIGHT_GREY}, (row, column))
         self.assertIn(BLACK, screen.cell_colours(13, 45))  # the title's letters
         self.assertEqual(screen.cell_colours(5, 10), {BLACK})  # the playfield
-
-        before = wait_until(lambda: self.skier_columns(self.picture(window)), "the skier")
-        self.run_tool("xdotool", "key", "H")
-        wait_until(lambda: (lambda c: c and min(c) > min(before))(
-            self.skier_columns(self.picture(window))), "the skier to move right", timeout=3)
+        wait_until(lambda: max(self.skier_columns(self.picture(window)), default=0) >= 25,
+                   "the skier to move right", timeout=5)
 
         self.run_tool(CLOSE_WINDOW, window)
         _, errors = game.communicate(timeout=10)
