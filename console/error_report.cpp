@@ -23,12 +23,13 @@ std::string formatAddress(const CallSite& site) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const unsigned segment = fileChecksum(site.file);
   const unsigned offset = static_cast<unsigned>(site.line) & 0xFFFFu;
-  std::string out(9, ':');
+  char out[9];
+  out[4] = ':';
   for (int i = 0; i < 4; ++i) {
-    out[static_cast<std::size_t>(3 - i)] = kHex[(segment >> (4 * i)) & 0xF];
-    out[static_cast<std::size_t>(8 - i)] = kHex[(offset >> (4 * i)) & 0xF];
+    out[3 - i] = kHex[(segment >> (4 * i)) & 0xF];
+    out[8 - i] = kHex[(offset >> (4 * i)) & 0xF];
   }
-  return out;
+  return std::string(out, sizeof out);
 }
 
 }  // namespace console
