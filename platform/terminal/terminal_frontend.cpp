@@ -295,7 +295,11 @@ void TerminalFrontend::write(const std::string& bytes) {
     const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+    } else if (n < 0 && errno == EAGAIN) {
+      // Someone made the terminal non-blocking; wait for room rather than spin.
+      pollfd room{out_, POLLOUT, 0};
+      poll(&room, 1, 100);
+    } else if (n == 0 || errno != EINTR) {
       terminalLost_ = true;
       requestEnd(kStatusTerminalLost, "");
     }

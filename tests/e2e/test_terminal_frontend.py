@@ -94,16 +94,24 @@ class TerminalFrontendTest(unittest.TestCase):
     def test_ctrl_z_suspends_and_fg_resumes_with_a_redraw(self):
         self.start()
         t = self.terminal
-        t.send(b"\x1a")
-        t.wait_for(lambda t: "Stopped" in t.text(), what="the shell's Stopped")
-        self.assertFalse(t.alternate_screen())
-        self.assertTrue(t.cursor_visible())
-        time.sleep(0.5)
-        before = len(t.raw)
-        t.run("fg")
-        t.wait_for(lambda t: t.alternate_screen() and t.row(3).startswith("PROBE"),
-                   what="the page redrawn")
-        self.assertGreater(len(t.raw), before)
+        # Ctrl-Z typed, then SIGTSTP sent from outside.
+        for stop in (lambda: t.send(b"\x1a"),
+                     lambda: os.kill(t.program_pid(PROBE), signal.SIGTSTP)):
+            t.pump(0.2)
+            stopped_at = frame_number(t)
+            t.screen.reset()
+            stop()
+            t.wait_for(lambda t: "Stopped" in t.text(), what="the shell's Stopped")
+            self.assertFalse(t.alternate_screen())
+            self.assertTrue(t.cursor_visible())
+            time.sleep(1.0)
+            t.run("fg")
+            t.wait_for(lambda t: t.alternate_screen() and t.row(3).startswith("PROBE"),
+                       what="the page redrawn")
+            t.pump(0.3)
+            # The pace starts again from now: the second stopped is not made up for with a rush
+            # of frames (18 of them at this pace).
+            self.assertLess(frame_number(t) - stopped_at, 12)
         t.send("q")
         self.assert_handed_back(0)
 
