@@ -129,6 +129,7 @@ class BadInputTest(unittest.TestCase):
         cases = [
             ("a missing file", self.path("missing.rec"), "cannot open: No such file or directory"),
             ("a file over the size limit", huge, "the file is larger than 64 MiB"),
+            ("an endless file", "/dev/zero", "the file is larger than 64 MiB"),
             ("a folder", self.directory, "cannot read the file"),
         ]
         for name, recording, expected in cases:
