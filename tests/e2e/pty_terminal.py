@@ -1,8 +1,10 @@
 """A real pseudo-terminal with an interactive shell in it, read through pyte as a person would see it.
 
 The shell does job control, so Ctrl-Z and fg work as they do for a user; pyte keeps the screen
-(characters, colours, cursor). pyte has no alternate screen, so whether it is in force is read from
-the bytes the program wrote.
+(characters, colours, cursor). pyte has no alternate screen of its own, so the screen here adds one
+as terminals have it: the shell's screen is kept aside while a program shows its own, and comes back
+when the program leaves it. Whether the alternate screen is in force is read from the bytes the
+program wrote.
 """
 
 import fcntl
@@ -13,11 +15,14 @@ import select
 import shlex
 import signal
 import struct
+import subprocess
 import termios
 import time
+from collections import defaultdict
 
 try:
     import pyte
+    from pyte.screens import Cursor
 except ImportError as error:  # pragma: no cover - a missing package must fail loudly in CI
     raise SystemExit("the end-to-end tests need python3-pyte (apt-get install python3-pyte)") from error
 
@@ -32,8 +37,62 @@ class Timeout(AssertionError):
     pass
 
 
+class AlternateScreen(pyte.Screen):
+    """A pyte screen with the alternate screen of private modes 1049, 1047 and 47: entering it keeps
+    the primary screen aside (1049 also saves the cursor's place) and shows a blank one; leaving it
+    brings the primary screen back, and keeps what the alternate one showed last in `left_page`.
+    Whether the cursor is shown belongs to the terminal, not to a screen, so it is not saved."""
+
+    _MODES = (1049, 1047, 47)
+
+    def __init__(self, columns, lines):
+        self._primary = None
+        self.left_page = None
+        super().__init__(columns, lines)
+
+    def reset(self):
+        super().reset()
+        self._primary = None
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and any(mode in self._MODES for mode in modes):
+            self._enter_alternate(save_cursor=1049 in modes)
+            modes = [mode for mode in modes if mode not in self._MODES]
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and any(mode in self._MODES for mode in modes):
+            self._leave_alternate()
+            modes = [mode for mode in modes if mode not in self._MODES]
+        super().reset_mode(*modes, **kwargs)
+
+    def _enter_alternate(self, save_cursor):
+        if self._primary is not None:
+            return
+        cursor = self.cursor
+        saved = Cursor(cursor.x, cursor.y, cursor.attrs) if save_cursor else None
+        self._primary = (self.buffer, saved)
+        self.buffer = defaultdict(self.buffer.default_factory)
+        self.dirty.update(range(self.lines))
+
+    def _leave_alternate(self):
+        if self._primary is None:
+            return
+        self.left_page = self.display
+        self.buffer, saved = self._primary
+        self._primary = None
+        if saved is not None:
+            self.cursor.x, self.cursor.y, self.cursor.attrs = saved.x, saved.y, saved.attrs
+            self.ensure_hbounds()
+            self.ensure_vbounds()
+        self.dirty.update(range(self.lines))
+
+
 class Terminal:
-    def __init__(self, columns=80, rows=25, env=None, cwd=None):
+    """An interactive shell in a new pseudo-terminal; or, given `program` (an argument list), that
+    program alone in it, the terminal its controlling terminal unless `controlling` is false."""
+
+    def __init__(self, columns=80, rows=25, env=None, cwd=None, program=None, controlling=True):
         self.columns, self.rows = columns, rows
         environment = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -45,21 +104,36 @@ class Terminal:
             "ESCDELAY": "25",
         }
         environment.update(env or {})
-        pid, fd = pty.fork()
-        if pid == 0:
-            if cwd:
-                os.chdir(cwd)
-            os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], environment)
+        self.process = None
+        if program is None:
+            pid, fd = pty.fork()
+            if pid == 0:
+                if cwd:
+                    os.chdir(cwd)
+                os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], environment)
+        else:
+            fd, slave = pty.openpty()
+            fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            self.process = subprocess.Popen(
+                program, stdin=slave, stdout=slave, stderr=slave, env=environment, cwd=cwd,
+                start_new_session=True,
+                preexec_fn=(lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None)
+            os.close(slave)
+            pid = self.process.pid
         self.shell_pid, self.fd = pid, fd
         self.set_size(columns, rows)
-        self.screen = pyte.Screen(columns, rows)
+        self.screen = AlternateScreen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
-        self.wait_for(lambda t: "$" in t.text(), what="the shell's prompt")
+        if program is None:
+            self.wait_for(lambda t: "$" in t.text(), what="the shell's prompt")
 
     # --- output ---------------------------------------------------------------------------
     def pump(self, seconds=0.05):
         """Reads what the programs wrote for up to `seconds`."""
+        if self.fd is None:
+            time.sleep(seconds)
+            return
         end = time.monotonic() + seconds
         while True:
             left = max(0.0, end - time.monotonic())
@@ -160,16 +234,27 @@ class Terminal:
             time.sleep(0.02)
         raise Timeout(f"{program} did not start")
 
-    def close(self):
-        try:
-            os.kill(self.shell_pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        try:
-            os.waitpid(self.shell_pid, 0)
-        except ChildProcessError:
-            pass
+    def hang_up(self):
+        """Closes the terminal as a closed terminal window does: the master side goes away."""
         os.close(self.fd)
+        self.fd = None
+
+    def close(self):
+        if self.process is not None:
+            if self.process.poll() is None:
+                self.process.kill()
+            self.process.wait()
+        else:
+            try:
+                os.kill(self.shell_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                os.waitpid(self.shell_pid, 0)
+            except ChildProcessError:
+                pass
+        if self.fd is not None:
+            os.close(self.fd)
 
 
 def run_and_report(terminal, command, directory):
@@ -180,8 +265,9 @@ def run_and_report(terminal, command, directory):
         if os.path.exists(path):
             os.remove(path)
     before, after, status = (os.path.join(directory, n) for n in ("before", "after", "status"))
-    # One job: when the program stops (Ctrl-Z), the script around it stops with it.
-    script = f"stty -g > {before}; {command}; echo $? > {status}; stty -g > {after}"
+    # One job: when the program stops (Ctrl-Z), the script around it stops with it. No core file of
+    # a program that dies by a signal is left behind.
+    script = f"ulimit -c 0; stty -g > {before}; {command}; echo $? > {status}; stty -g > {after}"
     terminal.run("sh -c " + shlex.quote(script))
 
 

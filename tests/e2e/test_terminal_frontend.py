@@ -1,5 +1,6 @@
 """End-to-end tests of the terminal frontend alone, through the small probe program, in a real
-pseudo-terminal with a job-control shell."""
+pseudo-terminal with a job-control shell. The ways out that end the program (signals, a lost
+terminal) are the table of test_ways_out.py, run with the game itself."""
 
 import os
 import shlex
@@ -115,13 +116,6 @@ class TerminalFrontendTest(unittest.TestCase):
         t.send("q")
         self.assert_handed_back(0)
 
-    def test_ending_signals_restore_the_terminal(self):
-        for number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129), (signal.SIGINT, 130)):
-            with self.subTest(signal=number):
-                self.start()
-                os.kill(self.terminal.program_pid(PROBE), number)
-                self.assert_handed_back(status)
-
     def test_fatal_signal_restores_the_terminal_then_kills(self):
         self.start()
         self.terminal.send("k")  # the probe aborts
@@ -141,39 +135,6 @@ class TerminalFrontendTest(unittest.TestCase):
                 self.assertTrue(same)
                 t.wait_for(lambda t: words in t.text(), what=words)
                 self.assertFalse(t.alternate_screen())
-
-
-@unittest.skipUnless(PROBE, "SLIVO_TERMINAL_PROBE names the probe program")
-class LostTerminalTest(unittest.TestCase):
-    def test_a_terminal_that_goes_away_ends_the_program(self):
-        """The terminal window closed: the program ends (status 129) rather than spin, whether
-        the hang-up comes as a signal (its controlling terminal) or only as the end of input."""
-        import pty
-        import subprocess
-        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
-        for controlling in (True, False):
-            with self.subTest(controlling_terminal=controlling):
-                master, slave = pty.openpty()
-                process = subprocess.Popen(
-                    [PROBE], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, env=env,
-                    start_new_session=True,
-                    preexec_fn=(lambda: fcntl_ioctl_ctty(0)) if controlling else None)
-                os.close(slave)
-                time.sleep(0.5)
-                os.close(master)
-                try:
-                    status = process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-                    self.fail("the program went on after its terminal was gone")
-                self.assertEqual(status, 128 + signal.SIGHUP)
-
-
-def fcntl_ioctl_ctty(fd):
-    import fcntl
-    import termios
-    fcntl.ioctl(fd, termios.TIOCSCTTY, 0)
 
 
 def frame_number_of_probe_after_pause(terminal):

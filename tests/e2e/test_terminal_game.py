@@ -1,10 +1,10 @@
 """End-to-end tests of the built slivo in a real pseudo-terminal, played through a job-control
-shell as a person would: the question, the first and second game, steering, the crash, Q, and the
-terminal handed back; a live recording replayed headless gives the page the terminal showed."""
+shell as a person would: the question, the first and second game, steering, the crash and Q; a live
+recording replayed headless gives the page the terminal showed. The ways out of the program, and
+what each leaves behind, are the table of test_ways_out.py."""
 
 import os
 import shlex
-import signal
 import subprocess
 import sys
 import tempfile
@@ -51,14 +51,6 @@ class TerminalGameTest(unittest.TestCase):
         t.send("\r")
         t.wait_for(lambda t: t.at(1, 31, 5) == "PUNTI", what="the fixed screen")
 
-    def assert_handed_back(self, expected_status):
-        status, same_modes = wait_for_status(self.directory, terminal=self.terminal, timeout=15)
-        self.terminal.pump(0.1)
-        self.assertEqual(status, expected_status)
-        self.assertTrue(same_modes, "stty modes differ from before the program")
-        self.assertFalse(self.terminal.alternate_screen(), "still on the alternate screen")
-        self.assertTrue(self.terminal.cursor_visible(), "cursor left hidden")
-
     def test_a_run_of_two_games_and_its_replay(self):
         recording = os.path.join(self.directory, "run.slivo")
         self.start(f"--speed {SPEED} --record {shlex.quote(recording)}")
@@ -103,7 +95,9 @@ class TerminalGameTest(unittest.TestCase):
         shown = [t.row(row) for row in range(1, 26)]
         attributes = [[t.attribute(row, column) for column in range(1, 81)] for row in range(1, 26)]
         t.send("Q")
-        self.assert_handed_back(0)
+        # How the terminal is handed back is checked with every other way out in test_ways_out.py.
+        status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 0)
 
         replay = subprocess.run([SLIVO, "--play", recording, "--headless"], capture_output=True,
                                 text=True, timeout=60)
@@ -114,36 +108,6 @@ class TerminalGameTest(unittest.TestCase):
         for row in range(25):
             dumped = [int(lines[26 + row][2 * i:2 * i + 2], 16) & 0x7F for i in range(80)]
             self.assertEqual(dumped, attributes[row], f"attributes of row {row + 1}")
-
-    def test_resize_suspend_and_termination(self):
-        self.start()
-        self.answer_no()
-        t = self.terminal
-        t.resize(79, 25)
-        t.wait_for(lambda t: t.row(1).startswith("needs 80x25, this terminal is 79x25"),
-                   what="the size notice")
-        t.resize(80, 25)
-        t.wait_for(lambda t: t.at(1, 31, 5) == "PUNTI", what="the game redrawn")
-        t.send(b"\x1a")
-        t.wait_for(lambda t: "Stopped" in t.text(), what="the shell's Stopped")
-        self.assertFalse(t.alternate_screen())
-        self.assertTrue(t.cursor_visible())
-        t.run("fg")
-        t.wait_for(lambda t: t.alternate_screen() and t.at(1, 31, 5) == "PUNTI",
-                   what="the game after fg")
-        os.kill(t.program_pid(SLIVO), signal.SIGTERM)
-        self.assert_handed_back(128 + signal.SIGTERM)
-
-    def test_hang_up_at_the_question(self):
-        self.start()
-        os.kill(self.terminal.program_pid(SLIVO), signal.SIGHUP)
-        self.assert_handed_back(128 + signal.SIGHUP)
-
-    def test_break_at_the_question(self):
-        self.start()
-        self.terminal.send(b"\x03")
-        self.assert_handed_back(0)
-        self.terminal.wait_for(lambda t: "*Break" in t.text(), what="*Break on the shell's screen")
 
 
 if __name__ == "__main__":

@@ -3,11 +3,14 @@
 //
 //   slivo_terminal_probe [--speed N]      r: wait for keys as the line editor does, cursor shown
 //                                          q: end;  k: abort (a fatal signal)
+//   slivo_terminal_probe --console-error  the console services over the frontend; e: a call with
+//                                          a bad argument, so an error report ends the program
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "console/console.h"
 #include "console/error_report.h"
 #include "platform/frontend.h"
 
@@ -86,15 +89,45 @@ int run(const platform::FrontendOptions& options) {
   }
 }
 
+// The game never makes an error report, so this is how one reaches a terminal: through the console,
+// as the entry point would see it.
+int runConsole(const platform::FrontendOptions& options) {
+  auto machine = platform::makeTerminalFrontend(options);
+  try {
+    console::Console console(*machine, options.pace);
+    console.setColors(12, 1);
+    console.moveCursor(3, 1);
+    console.printText("PROBE CONSOLE");
+    while (console.pollKey() != "e") {
+    }
+    console.setColors(32);  // foreground 0..31 only
+  } catch (const console::ProgramEnd& end) {
+    machine.reset();
+    if (!end.message.empty()) std::cerr << end.message << '\n';
+    return end.status;
+  }
+  return 1;  // not reached: the report ends the program
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::FrontendOptions options;
-  if (argc == 3 && std::string(argv[1]) == "--speed")
-    options.pace = console::Pace::perSecond(std::atof(argv[2]));
+  bool consoleError = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--speed" && i + 1 < argc) {
+      options.pace = console::Pace::perSecond(std::atof(argv[++i]));
+    } else if (argument == "--console-error") {
+      consoleError = true;
+    } else {
+      std::cerr << "slivo_terminal_probe: unknown argument " << argument << '\n';
+      return 2;
+    }
+  }
   options.devices.sound = false;
   try {
-    return run(options);
+    return consoleError ? runConsole(options) : run(options);
   } catch (const console::ProgramEnd& end) {
     std::cerr << end.message << '\n';
     return end.status;

@@ -1,0 +1,244 @@
+"""Every way out of the program, one row of a table each, in a real pseudo-terminal: how the
+program is made to end, and what the user must find afterwards. The exit status (or, for a fatal
+signal, the death by it as the shell reports it), the terminal's modes as they were, the cursor
+shown, the shell's own screen back with any report readable on it, and a live recording that
+replays headless."""
+
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from dataclasses import dataclass
+from typing import Callable, Optional
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_terminal import Terminal, run_and_report, wait_for_status  # noqa: E402
+
+SLIVO = os.environ.get("SLIVO", "")
+PROBE = os.environ.get("SLIVO_TERMINAL_PROBE", "")
+# Twice the usual pace: an unsteered game lasts some 40 to 130 frames, so a way out taken soon
+# after the game starts finds it in play, and a crash still comes within seconds. The pace does not
+# change the game.
+SPEED = "36"
+QUESTION = "VUOI USARE IL JOYSTICK"
+MARKER = "the shell was here"
+# What a shell prints when its foreground program was killed by a signal.
+DEATH_WORDS = ("Hangup", "Terminated", "Quit", "Aborted", "Segmentation fault", "Killed")
+
+
+def game_over(terminal):
+    return terminal.at(10, 10, 9) == "SEI MORTO"
+
+
+def playing(terminal):
+    return terminal.at(1, 31, 5) == "PUNTI" and not game_over(terminal)
+
+
+# --- the ways out: each makes the running program end ---------------------------------------
+
+def q_at_game_over(case):
+    t = case.terminal
+    t.wait_for(game_over, timeout=120, what="the crash")
+    # Keys typed before the message is up are dropped with the game's; give it a few frames.
+    time.sleep(0.3)
+    t.send("Q")
+
+
+def key(data):
+    return lambda case: case.terminal.send(data)
+
+
+def signal_from_outside(number):
+    return lambda case: os.kill(case.pid, number)
+
+
+def suspend_then_fg(case):
+    t = case.terminal
+    t.send(b"\x1a")
+    t.wait_for(lambda t: "Stopped" in t.text(), what="the shell's Stopped")
+    case.assert_shell_screen("while stopped")
+    t.run("fg")
+    t.wait_for(lambda t: t.alternate_screen() and t.at(1, 31, 5) == "PUNTI",
+               what="the game after fg")
+    q_at_game_over(case)
+
+
+def twenty_resizes_in_a_second(case):
+    t = case.terminal
+    sizes = [(79, 25), (100, 30), (80, 24), (120, 40), (80, 25)]
+    for index in range(20):
+        t.resize(*sizes[index % len(sizes)])
+        t.pump(0.05)
+    for too_small in ("79x25", "80x24"):
+        notice = f"needs 80x25, this terminal is {too_small}".encode()
+        t.wait_for(lambda t: notice in t.raw, what=f"the notice for {too_small}")
+    # The game may have crashed meanwhile; either way its page is back in full, which the replay's
+    # page, compared with the terminal's at the end, shows.
+    t.wait_for(lambda t: t.at(1, 31, 5) == "PUNTI" and t.at(24, 1, 1) == "│",
+               what="the game redrawn")
+    q_at_game_over(case)
+
+
+def hang_up(case):
+    case.terminal.hang_up()
+
+
+@dataclass(frozen=True)
+class Way:
+    name: str
+    leave: Callable
+    status: int                       # the exit status as the shell's $? shows it
+    where: str = "play"               # "question", "play", or "probe": the console alone
+    killed_by: Optional[str] = None   # the shell's word for a death by that signal
+    report: Optional[str] = None      # a pattern that must be readable on the shell's screen
+    ended: bool = True                # the recording has its end line
+    alone: bool = False               # the program alone in its terminal, which goes away
+    controlling: bool = True
+
+
+WAYS_OUT = [
+    Way("Q at the game over", q_at_game_over, 0),
+    Way("Ctrl-Break at the joystick question", key(b"\x03"), 0, where="question",
+        report=r"^\*Break$"),
+    Way("an error report of the console", key("e"), 0, where="probe",
+        report=r"^Illegal function call at address [0-9A-F]{4}:[0-9A-F]{4}$"),
+    Way("SIGTERM", signal_from_outside(signal.SIGTERM), 128 + signal.SIGTERM),
+    Way("SIGHUP at the question", signal_from_outside(signal.SIGHUP), 128 + signal.SIGHUP,
+        where="question"),
+    Way("SIGINT from outside", signal_from_outside(signal.SIGINT), 128 + signal.SIGINT),
+    # Its default is a core dump for the developer: the terminal is restored, then it does that.
+    Way("SIGQUIT", signal_from_outside(signal.SIGQUIT), 128 + signal.SIGQUIT, killed_by="Quit",
+        ended=False),
+    Way("SIGSEGV from outside", signal_from_outside(signal.SIGSEGV), 128 + signal.SIGSEGV,
+        killed_by="Segmentation fault", ended=False),
+    Way("SIGABRT from outside at the question", signal_from_outside(signal.SIGABRT),
+        128 + signal.SIGABRT, where="question", killed_by="Aborted", ended=False),
+    Way("end of input, the terminal's hang-up signal", hang_up, 128 + signal.SIGHUP, alone=True),
+    Way("end of input, no controlling terminal", hang_up, 128 + signal.SIGHUP, alone=True,
+        controlling=False),
+    Way("Ctrl-Z then fg", suspend_then_fg, 0),
+    Way("twenty resizes in a second", twenty_resizes_in_a_second, 0),
+]
+
+
+@unittest.skipUnless(SLIVO and PROBE, "SLIVO and SLIVO_TERMINAL_PROBE name the built programs")
+class WaysOutTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="slivo-ways-out-")
+        self.recording = os.path.join(self.directory, "run.slivo")
+        self.terminal = None
+
+    def tearDown(self):
+        if self.terminal is not None:
+            self.terminal.close()
+
+    def check(self, way):
+        if way.alone:
+            self.check_alone(way)
+            return
+        self.terminal = t = Terminal()
+        t.run(f"echo {MARKER}")
+        t.wait_for(lambda t: t.text().count(MARKER) >= 2, what="the shell's echo")
+        program = PROBE if way.where == "probe" else SLIVO
+        self.start(way, lambda command: run_and_report(t, command, self.directory))
+        self.pid = t.program_pid(program)
+
+        way.leave(self)
+        status, same_modes = wait_for_status(self.directory, terminal=t, timeout=15)
+        t.pump(0.2)
+        self.assertEqual(status, way.status)
+        self.assertTrue(same_modes, "stty modes differ from before the program")
+        self.assert_shell_screen("afterwards")
+        screen = t.text()
+        if way.killed_by:
+            self.assertIn(way.killed_by, screen, "no death by the signal, as the shell reports it")
+        else:
+            for word in DEATH_WORDS:
+                self.assertNotIn(word, screen, "the program died instead of ending")
+        if way.report:
+            lines = t.screen.display
+            marker_row = max(i for i, line in enumerate(lines) if line.strip() == MARKER)
+            self.assertTrue(any(re.match(way.report, line.rstrip()) for line in lines[marker_row:]),
+                            f"no {way.report} on the shell's screen:\n{screen}")
+        if way.where != "probe":
+            self.check_replay(way, shown=t.screen.left_page)
+
+    def check_alone(self, way):
+        command = [SLIVO, "--speed", SPEED, "--record", self.recording]
+        self.terminal = t = Terminal(program=command, controlling=way.controlling)
+        self.start(way, None)
+        way.leave(self)
+        try:
+            status = t.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.fail("the program went on after its terminal was gone")
+        self.assertEqual(status, way.status)
+        self.check_replay(way, shown=None)
+
+    def start(self, way, run):
+        t = self.terminal
+        if way.where == "probe":
+            run(f"{shlex.quote(PROBE)} --console-error")
+            t.wait_for(lambda t: t.row(3).startswith("PROBE CONSOLE"), what="the probe's page")
+            return
+        if run is not None:
+            run(f"{shlex.quote(SLIVO)} --speed {SPEED} --record {shlex.quote(self.recording)}")
+        t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION, what="the joystick question")
+        self.assertTrue(t.alternate_screen())
+        if way.where == "question":
+            return
+        t.send("N")
+        t.wait_for(lambda t: t.at(13, 63, 1) == "N", what="the echoed answer")
+        t.send("\r")
+        t.wait_for(playing, what="the fixed screen")
+        t.pump(0.3)
+
+    def assert_shell_screen(self, when):
+        """The terminal is the shell's again: its screen back, the program's page gone."""
+        t = self.terminal
+        t.pump(0.1)
+        self.assertFalse(t.alternate_screen(), f"still on the alternate screen {when}")
+        self.assertTrue(t.cursor_visible(), f"cursor left hidden {when}")
+        screen = t.text()
+        self.assertIn(MARKER, screen, f"the shell's screen is not back {when}")
+        for left_over in ("PUNTI", QUESTION, "PROBE"):
+            self.assertNotIn(left_over, screen, f"the program's page is still shown {when}")
+
+    def check_replay(self, way, shown):
+        """The live recording replays up to where the program stopped; where it was written to its
+        end, the replay ends on the page the terminal showed last."""
+        with open(self.recording) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "slivo-recording 1")
+        if way.ended:
+            self.assertTrue(lines[-1].startswith("end "), f"no end line: {lines[-1]!r}")
+        replay = subprocess.run([SLIVO, "--play", self.recording, "--headless"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(replay.returncode, 0, replay.stderr)
+        dump = replay.stdout.split("\n")
+        self.assertEqual(dump[25], "--")
+        if way.ended and shown is not None:
+            expected = list(shown)
+            if way.report == r"^\*Break$":
+                # The end of the program writes *Break on the page the terminal no longer shows.
+                row = next(i for i, line in enumerate(dump[:25]) if line.rstrip() == "*Break")
+                expected[row] = dump[row]
+            self.assertEqual(dump[:25], expected, "the replay's page differs from the terminal's")
+
+
+def _name(number, way):
+    return f"test_{number:02}_" + re.sub(r"[^a-z0-9]+", "_", way.name.lower()).strip("_")
+
+
+# One test a row, numbered so that they run and report in the table's order.
+for _number, _way in enumerate(WAYS_OUT, 1):
+    setattr(WaysOutTest, _name(_number, _way), lambda self, way=_way: self.check(way))
+
+
+if __name__ == "__main__":
+    unittest.main()
