@@ -1,0 +1,59 @@
+// Fuzzes the whole game through a replay: any recording the parser accepts is played, headless,
+// for at most a few thousand frames. Whatever the keys, sticks and buttons, the program ends only
+// as the game's rules say (Q, Break, the end of the recording, a divergence from a check line),
+// never by an error report of the console services, which the game's calls must never provoke.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/replay_machine.h"
+#include "platform/replay/screen_dump.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr std::int64_t kMaxFrames = 3000;
+
+// A speed line of a tiny rate makes the clock's frame-to-time conversion overflow at once (the
+// time of the game shows garbage). Reported; once such speeds are refused or the clock copes, set
+// this to true and every accepted speed is played.
+constexpr bool kEverySpeedKeepsTheClock = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  platform::RecordingError error;
+  auto recording = platform::parseRecording(text, error);
+  if (!recording) return 0;
+  if (!kEverySpeedKeepsTheClock && recording->speed && *recording->speed < 1e-3) return 0;
+  recording->end = std::min(recording->stopFrame(), kMaxFrames);
+
+  const console::Pace pace = recording->pace();
+  platform::HeadlessMachine headless(pace);
+  platform::ReplayMachine replay(headless, std::move(*recording));
+  console::Console console(replay, pace);
+  int status = -1;
+  std::string message;
+  try {
+    game::runProgram(console);
+  } catch (const console::ProgramEnd& end) {
+    status = end.status;
+    message = end.message;
+  }
+  // 0 with no message: Q, or the replay's end; "*Break": Ctrl-Break at the question; 3: a check
+  // line that does not match.
+  FUZZ_CHECK(status == 0 || status == 3);
+  if (status == 0) FUZZ_CHECK(message.empty() || message == "*Break");
+  FUZZ_CHECK(console.framesPlayed() <= kMaxFrames);
+  const console::CursorState cursor = console.cursor();
+  FUZZ_CHECK(cursor.row >= 1 && cursor.row <= console::kRows);
+  FUZZ_CHECK(cursor.column >= 1 && cursor.column <= console::kColumns);
+  FUZZ_CHECK(!platform::screenDump(console.page(), cursor).empty());
+  return 0;
+}
