@@ -1,0 +1,109 @@
+// The program's factories for sound, gamepads and the window: they open the SDL module on first use
+// and hand over to it, or fall back to silence and no gamepads when it cannot be opened.
+#include "platform/sdl_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "console/error_report.h"
+#include "platform/silent_tones.h"
+
+namespace platform {
+namespace sdl_module {
+
+const Factories* load(const std::string& path, std::string& error) {
+  // Every symbol is bound now, so that a module that does not fit this program fails here rather
+  // than in the middle of a game.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = why != nullptr ? why : "cannot open " + path;
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, kEntryName));
+  const Factories* factories = entry != nullptr ? entry() : nullptr;
+  if (factories == nullptr || factories->interfaceVersion != kInterfaceVersion) {
+    error = path + " is not this program's SDL module";
+    dlclose(handle);
+    return nullptr;
+  }
+  // Never closed: SDL leaves threads and exit handlers behind that run the module's code.
+  return factories;
+}
+
+std::string besideProgram() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return kFileName;
+  std::string path(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  path.resize(slash == std::string::npos ? 0 : slash + 1);
+  return path + kFileName;
+}
+
+}  // namespace sdl_module
+
+namespace {
+
+// The module is opened once per run; a failure is told once, by the first factory that meets it.
+struct Module {
+  const sdl_module::Factories* factories = nullptr;
+  std::string error;
+  bool failureTold = false;
+};
+
+Module& module() {
+  static Module loaded = [] {
+    Module m;
+    m.factories = sdl_module::load(sdl_module::besideProgram(), m.error);
+    return m;
+  }();
+  return loaded;
+}
+
+// The warning line for a failure not told yet, or nothing.
+std::string failureOnce(const std::string& lost) {
+  Module& m = module();
+  if (m.failureTold) return {};
+  m.failureTold = true;
+  return lost + ": " + m.error;
+}
+
+class NoGamepads final : public GamepadInput {
+ public:
+  void poll(console::InputSink&) override {}
+  void releaseAll(console::InputSink&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ToneOutput> openToneOutput(const DeviceOptions& options, std::string& warning) {
+  warning.clear();
+  if (const auto* factories = module().factories)
+    return factories->openToneOutput(options, warning);
+  // Muted, the lost gamepads are openGamepads' to tell.
+  if (options.sound) warning = failureOnce("no sound or gamepads");
+  return std::make_unique<SilentTones>();
+}
+
+std::unique_ptr<GamepadInput> openGamepads(std::string& warning) {
+  warning.clear();
+  if (const auto* factories = module().factories) return factories->openGamepads(warning);
+  warning = failureOnce("no gamepads");
+  return std::make_unique<NoGamepads>();
+}
+
+std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options) {
+  const Module& m = module();
+  if (m.factories == nullptr) {
+    throw console::ProgramEnd{2, "slivo: the window frontend is not available: " + m.error};
+  }
+  if (m.factories->makeWindowFrontend == nullptr) {
+    throw console::ProgramEnd{2, "slivo: the window frontend is not available in this build"};
+  }
+  return m.factories->makeWindowFrontend(options);
+}
+
+}  // namespace platform

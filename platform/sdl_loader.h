@@ -1,0 +1,45 @@
+// The seam between the program and its SDL module: the table of factories the module exports, and
+// the loader that finds the module beside the program and opens it the first time it is needed.
+//
+// SDL2 and the fifty or so libraries it needs cost start-up time and memory, so the program does
+// not link them: everything that uses SDL (sound, gamepads, the window frontend) is built into the
+// module slivo_sdl.so, and openToneOutput, openGamepads and makeWindowFrontend of the program load
+// it on first use. The module resolves the console and platform code it uses against the program,
+// so that there is one copy of each.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/machine.h"
+#include "platform/devices.h"
+#include "platform/frontend.h"
+
+namespace platform::sdl_module {
+
+// Raised whenever the table below changes, so that a module from another build is refused.
+inline constexpr int kInterfaceVersion = 1;
+
+inline constexpr const char* kFileName = "slivo_sdl.so";
+inline constexpr const char* kEntryName = "slivo_sdl_module";
+
+// What the module offers: its implementations of the factories of platform/devices.h and
+// platform/frontend.h. makeWindowFrontend is null in a module built without the window frontend.
+struct Factories {
+  int interfaceVersion = 0;
+  std::unique_ptr<ToneOutput> (*openToneOutput)(const DeviceOptions&, std::string&) = nullptr;
+  std::unique_ptr<GamepadInput> (*openGamepads)(std::string&) = nullptr;
+  std::unique_ptr<console::Machine> (*makeWindowFrontend)(const FrontendOptions&) = nullptr;
+};
+
+// The type of the module's one exported symbol, kEntryName.
+using Entry = const Factories* (*)();
+
+// Opens the module at `path` and checks its interface version. Null when it cannot be used;
+// `error` then says why in a few words. A module once opened stays loaded for the rest of the run.
+const Factories* load(const std::string& path, std::string& error);
+
+// Where the module of this program is: beside the program's own file.
+std::string besideProgram();
+
+}  // namespace platform::sdl_module

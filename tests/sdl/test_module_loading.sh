@@ -1,0 +1,22 @@
+#!/bin/sh
+# The program opens its SDL module from beside itself: with the module there, --window gets as far
+# as the module's own check for a window system; from a folder without the module, it says in one
+# line that the window frontend is not available.
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --window >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "with the module: status $status"
+grep -q "^slivo: no window system" "$work/err" || fail "with the module: $(cat "$work/err")"
+
+cp "$program" "$work/slivo"
+env -u DISPLAY -u WAYLAND_DISPLAY "$work/slivo" --window >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "without the module: status $status"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "without the module, not one line: $(cat "$work/err")"
+grep -q "^slivo: the window frontend is not available: .*slivo_sdl.so" "$work/err" ||
+  fail "without the module: $(cat "$work/err")"
+echo ok
