@@ -256,6 +256,7 @@ void TerminalFrontend::suspend() {
   const auto stop = handlerFor(onStop);
   sigaction(SIGTSTP, &stop, nullptr);
   gShared.continued = 0;
+  if (const int s = gShared.endSignal) return requestEnd(128 + s, "");  // kill %1: just end
   enterModes();
   updateSize();
   redraw();

@@ -88,6 +88,21 @@ class AlternateScreen(pyte.Screen):
         self.dirty.update(range(self.lines))
 
 
+def _default_signals(controlling_terminal=False):
+    """In a new child: every signal as a login gives it to a user, whatever the test was started
+    with (a background job ignores SIGINT and SIGQUIT; Python ignores SIGPIPE and SIGXFSZ), since
+    the program keeps a signal ignored that it found ignored."""
+    for number in range(1, signal.NSIG):
+        if number not in (signal.SIGKILL, signal.SIGSTOP):
+            try:
+                signal.signal(number, signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+    if controlling_terminal:
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 class Terminal:
     """An interactive shell in a new pseudo-terminal; or, given `program` (an argument list), that
     program alone in it, the terminal its controlling terminal unless `controlling` is false."""
@@ -108,6 +123,7 @@ class Terminal:
         if program is None:
             pid, fd = pty.fork()
             if pid == 0:
+                _default_signals()
                 if cwd:
                     os.chdir(cwd)
                 os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"], environment)
@@ -117,7 +133,7 @@ class Terminal:
             self.process = subprocess.Popen(
                 program, stdin=slave, stdout=slave, stderr=slave, env=environment, cwd=cwd,
                 start_new_session=True,
-                preexec_fn=(lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) if controlling else None)
+                preexec_fn=lambda: _default_signals(controlling_terminal=controlling))
             os.close(slave)
             pid = self.process.pid
         self.shell_pid, self.fd = pid, fd
@@ -265,9 +281,11 @@ def run_and_report(terminal, command, directory):
         if os.path.exists(path):
             os.remove(path)
     before, after, status = (os.path.join(directory, n) for n in ("before", "after", "status"))
-    # One job: when the program stops (Ctrl-Z), the script around it stops with it. No core file of
-    # a program that dies by a signal is left behind.
-    script = f"ulimit -c 0; stty -g > {before}; {command}; echo $? > {status}; stty -g > {after}"
+    # One job: when the program stops (Ctrl-Z), the script around it stops with it. The script
+    # outlives a signal sent to the whole job (kill %1) to report the status: a caught signal is
+    # the default again in the program. No core file of a program killed by a signal is left.
+    script = (f"trap : HUP INT TERM; ulimit -c 0; stty -g > {before}; {command}; "
+              f"echo $? > {status}; stty -g > {after}")
     terminal.run("sh -c " + shlex.quote(script))
 
 

@@ -44,7 +44,7 @@ def playing(terminal):
 def q_at_game_over(case):
     t = case.terminal
     t.wait_for(game_over, timeout=120, what="the crash")
-    # Keys typed before the message is up are dropped with the game's; give it a few frames.
+    # Keys typed as the message goes up are dropped with the game's own; give it a few frames.
     time.sleep(0.3)
     t.send("Q")
 
@@ -66,6 +66,22 @@ def suspend_then_fg(case):
     t.wait_for(lambda t: t.alternate_screen() and t.at(1, 31, 5) == "PUNTI",
                what="the game after fg")
     q_at_game_over(case)
+
+
+def kill_while_suspended(case):
+    t = case.terminal
+    t.send(b"\x1a")
+    t.wait_for(lambda t: "Stopped" in t.text(), what="the shell's Stopped")
+    case.assert_shell_screen("while stopped")
+    written = len(t.raw)
+    # SIGTERM, then SIGCONT to a stopped job: it is continued in the background, only to end.
+    t.run("kill %1")
+    t.wait_for(lambda t: os.path.exists(os.path.join(case.directory, "status")), timeout=10,
+               what="the end of the suspended program")
+    t.pump(0.2)
+    # Nothing more of the game's reaches the shell's screen: no alternate screen, no cell drawn.
+    case.assertIsNone(re.search(rb"\x1b\[(?:\?1049h|\d+;\d+H)", t.raw[written:]),
+                      "the game drew on the shell's screen while ending")
 
 
 def twenty_resizes_in_a_second(case):
@@ -99,6 +115,9 @@ class Way:
     ended: bool = True                # the recording has its end line
     alone: bool = False               # the program alone in its terminal, which goes away
     controlling: bool = True
+    # The modes compared before and after; not where the program ends in the background, as the
+    # shell's line editor then has the terminal.
+    modes: bool = True
 
 
 WAYS_OUT = [
@@ -122,6 +141,7 @@ WAYS_OUT = [
     Way("end of input, no controlling terminal", hang_up, 128 + signal.SIGHUP, alone=True,
         controlling=False),
     Way("Ctrl-Z then fg", suspend_then_fg, 0),
+    Way("Ctrl-Z then kill %1 from the shell", kill_while_suspended, 128 + signal.SIGTERM, modes=False),
     Way("twenty resizes in a second", twenty_resizes_in_a_second, 0),
 ]
 
@@ -152,7 +172,8 @@ class WaysOutTest(unittest.TestCase):
         status, same_modes = wait_for_status(self.directory, terminal=t, timeout=15)
         t.pump(0.2)
         self.assertEqual(status, way.status)
-        self.assertTrue(same_modes, "stty modes differ from before the program")
+        if way.modes:
+            self.assertTrue(same_modes, "stty modes differ from before the program")
         self.assert_shell_screen("afterwards")
         screen = t.text()
         if way.killed_by:
