@@ -361,7 +361,7 @@ void TerminalFrontend::waitFrame() {
       if (!tooSmall_) deadline_ = Clock::now() + framePeriod_;
       continue;
     }
-    if (Clock::now() >= *deadline_) break;
+    if (Clock::now() >= *deadline_) return waitEvents(Clock::now());  // late: still read input
     waitEvents(*deadline_);
   }
 }

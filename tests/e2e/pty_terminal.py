@@ -261,6 +261,13 @@ class Terminal:
                 self.process.kill()
             self.process.wait()
         else:
+            # A program that failed to end must not outlive the test (its terminal's hang-up is
+            # what it failed to hear).
+            for pid in self.descendants():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
             try:
                 os.kill(self.shell_pid, signal.SIGKILL)
             except ProcessLookupError:

@@ -109,7 +109,8 @@ class Way:
     name: str
     leave: Callable
     status: int                       # the exit status as the shell's $? shows it
-    where: str = "play"               # "question", "play", or "probe": the console alone
+    where: str = "play"               # "question", "play", "game over", or "probe": the console
+    speed: str = SPEED
     killed_by: Optional[str] = None   # the shell's word for a death by that signal
     report: Optional[str] = None      # a pattern that must be readable on the shell's screen
     ended: bool = True                # the recording has its end line
@@ -129,6 +130,9 @@ WAYS_OUT = [
     Way("SIGTERM", signal_from_outside(signal.SIGTERM), 128 + signal.SIGTERM),
     Way("SIGHUP at the question", signal_from_outside(signal.SIGHUP), 128 + signal.SIGHUP,
         where="question"),
+    # Every frame late: a pace the machine cannot keep must not stop it hearing signals and keys.
+    Way("SIGTERM at the game over, every frame late", signal_from_outside(signal.SIGTERM),
+        128 + signal.SIGTERM, where="game over", speed="1000000"),
     Way("SIGINT from outside", signal_from_outside(signal.SIGINT), 128 + signal.SIGINT),
     # Its default is a core dump for the developer: the terminal is restored, then it does that.
     Way("SIGQUIT", signal_from_outside(signal.SIGQUIT), 128 + signal.SIGQUIT, killed_by="Quit",
@@ -190,7 +194,7 @@ class WaysOutTest(unittest.TestCase):
             self.check_replay(way, shown=t.screen.left_page)
 
     def check_alone(self, way):
-        command = [SLIVO, "--speed", SPEED, "--record", self.recording]
+        command = [SLIVO, "--speed", way.speed, "--record", self.recording]
         self.terminal = t = Terminal(program=command, controlling=way.controlling)
         self.start(way, None)
         way.leave(self)
@@ -208,7 +212,7 @@ class WaysOutTest(unittest.TestCase):
             t.wait_for(lambda t: t.row(3).startswith("PROBE CONSOLE"), what="the probe's page")
             return
         if run is not None:
-            run(f"{shlex.quote(SLIVO)} --speed {SPEED} --record {shlex.quote(self.recording)}")
+            run(f"{shlex.quote(SLIVO)} --speed {way.speed} --record {shlex.quote(self.recording)}")
         t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION, what="the joystick question")
         self.assertTrue(t.alternate_screen())
         if way.where == "question":
@@ -216,6 +220,9 @@ class WaysOutTest(unittest.TestCase):
         t.send("N")
         t.wait_for(lambda t: t.at(13, 63, 1) == "N", what="the echoed answer")
         t.send("\r")
+        if way.where == "game over":
+            t.wait_for(game_over, timeout=60, what="the crash")
+            return
         t.wait_for(playing, what="the fixed screen")
         t.pump(0.3)
 
