@@ -9,6 +9,14 @@ namespace console {
 // 18.2 a second); any other positive rate may be asked for.
 class Pace {
  public:
+  // The rates a run may be asked for. A slower one would take over a quarter of an hour a frame, and
+  // its clock arithmetic would overflow long before the run ended; a faster one is no game.
+  static constexpr double kSlowestPerSecond = 0.001;
+  static constexpr double kFastestPerSecond = 1e9;
+  static constexpr bool accepts(double framesPerSecond) {
+    return framesPerSecond >= kSlowestPerSecond && framesPerSecond <= kFastestPerSecond;
+  }
+
   Pace() = default;  // the PC timer's rate
   static Pace perSecond(double framesPerSecond) { return Pace(framesPerSecond); }
 

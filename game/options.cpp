@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/pace.h"
+
 namespace game {
 
 std::string usageText() {
@@ -14,7 +16,7 @@ std::string usageText() {
          "  --fullscreen        start the window in fullscreen (Alt+Enter toggles)\n"
          "  --aspect square     show the window's 720x400 pixels square instead of 4:3\n"
          "  --scale integer     scale the window by whole multiples only\n"
-         "  --speed N           N passes a second instead of 18.2 (any positive number)\n"
+         "  --speed N           N passes a second instead of 18.2 (0.001 to 1000000000)\n"
          "  --mute              no sound\n"
          "  --sound             sound even over ssh\n"
          "  --record FILE       play, and write every input to FILE as it happens\n"
@@ -74,8 +76,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!v) return std::nullopt;
       char* end = nullptr;
       const double speed = std::strtod(v->c_str(), &end);
-      if (v->empty() || *end != '\0' || !std::isfinite(speed) || speed <= 0 || speed > 1e9) {
-        error = "--speed takes a positive number, not '" + *v + "'";
+      if (v->empty() || *end != '\0' || !console::Pace::accepts(speed)) {
+        error = "--speed takes a number from 0.001 to 1000000000, not '" + *v + "'";
         return std::nullopt;
       }
       o.speed = speed;

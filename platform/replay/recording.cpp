@@ -164,7 +164,7 @@ std::optional<double> parseSpeed(std::string_view field) {
   if (digits == 0 || digits > 30) return std::nullopt;
   double value = 0;
   if (!readClassicNumber(field, value)) return std::nullopt;
-  if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+  if (!console::Pace::accepts(value)) return std::nullopt;
   return value;
 }
 
@@ -298,7 +298,7 @@ class Parser {
     }
     auto speed = parseSpeed(fields_[1]);
     if (!speed) {
-      fail(number, "bad speed " + quoted(fields_[1]) + ", expected a positive number");
+      fail(number, "bad speed " + quoted(fields_[1]) + ", expected a number from 0.001 to 1000000000");
       return false;
     }
     recording_.speed = *speed;

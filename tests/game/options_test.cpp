@@ -27,7 +27,7 @@ TEST(OptionsTest, AcceptsTheDocumentedOptions) {
 TEST(OptionsTest, RefusesBadCommandLinesWithOneLine) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},         {"--speed"},           {"--speed", "0"},      {"--speed", "-3"},
-      {"--speed", "fast"}, {"--speed", "nan"},    {"--headless"},        {"--play"},
+      {"--speed", "fast"}, {"--speed", "nan"}, {"--speed", "0.0009"}, {"--speed", "2e9"},    {"--headless"},        {"--play"},
       {"--aspect", "wide"}, {"--scale", "x"},     {"--play", "a", "--record", "b"},
       {"--mute", "--sound"}, {"--force"},         {"--play", "a", "--headless", "--window"},
       {"game.txt"},
