@@ -1,5 +1,5 @@
-// How gamepads become the PC game port's two joysticks, by the same rules as the native frontends:
-// the first pad is joystick A (its west and north buttons are B's), a second pad joystick B.
+// How gamepads become the PC game port's two joysticks, the same in every frontend: the first pad
+// is joystick A (its west and north buttons are B's), a second pad joystick B.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 
 #include "console/machine.h"
 
-namespace platform::web {
+namespace platform {
 
-// What one pad of the Gamepad API's standard layout shows. Axes in the units of a 16-bit stick:
+// What one pad shows, in the standard layout. Axes in the units of a 16-bit stick:
 // -32768 (left, up) .. 32767 (right, down).
 struct PadState {
   int x = 0;
@@ -78,4 +78,4 @@ constexpr PortReading portReading(const PadState* a, const PadState* b) {
   return reading;
 }
 
-}  // namespace platform::web
+}  // namespace platform

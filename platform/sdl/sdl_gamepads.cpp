@@ -9,61 +9,10 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/gamepad_mapping.h"
 
 namespace platform {
 namespace {
-
-// Stick travel in SDL's units, and how far from the centre a stick must be pushed before it counts.
-constexpr int kFullTravel = 32768;
-constexpr int kDeadZone = 8000;
-constexpr int kHalfTravel = kFullTravel / 2;
-
-// Counts the game port would measure: the centre, the ends, and where the stick is half way out.
-// The game turns below 70 and above 170, so the skier turns once the stick is past half way, on
-// either side alike.
-constexpr double kCentreCount = 128.0;
-constexpr double kLeftHalfCount = 70.0;
-constexpr double kRightHalfCount = 170.0;
-constexpr double kRightEndCount = 255.0;
-
-double lerp(double from, double to, double fraction) {
-  return from + (to - from) * fraction;
-}
-
-// One SDL axis value (-32768..32767, negative left or up) as a count 0..255: 128 inside the dead
-// zone, 0 and 255 at the ends, linear on each side of the half-way marks.
-std::uint8_t axisCount(int value) {
-  const int travel = std::min(std::abs(value), kFullTravel);
-  if (travel <= kDeadZone) return static_cast<std::uint8_t>(kCentreCount);
-  const double halfCount = value < 0 ? kLeftHalfCount : kRightHalfCount;
-  const double endCount = value < 0 ? 0.0 : kRightEndCount;
-  double count;
-  if (travel <= kHalfTravel) {
-    count = lerp(kCentreCount, halfCount,
-                 static_cast<double>(travel - kDeadZone) / (kHalfTravel - kDeadZone));
-  } else {
-    count = lerp(halfCount, endCount,
-                 static_cast<double>(travel - kHalfTravel) / (kFullTravel - kHalfTravel));
-  }
-  return static_cast<std::uint8_t>(std::clamp(std::lround(count), 0L, 255L));
-}
-
-// What one pad shows: its stick (d-pad included) and its four face buttons.
-struct PadState {
-  int x = 0;
-  int y = 0;
-  bool south = false;
-  bool east = false;
-  bool west = false;
-  bool north = false;
-};
-
-// A d-pad direction held pushes the axis to its end.
-int withPad(int axis, bool lower, bool higher) {
-  if (lower && !higher) return -kFullTravel;
-  if (higher && !lower) return kFullTravel - 1;
-  return axis;
-}
 
 struct Pad {
   SDL_JoystickID id = -1;
@@ -78,11 +27,12 @@ struct Pad {
       auto button = [this](SDL_GameControllerButton b) {
         return SDL_GameControllerGetButton(controller, b) != 0;
       };
-      s.x = withPad(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX),
-                    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
-                    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
-      s.y = withPad(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY),
-                    button(SDL_CONTROLLER_BUTTON_DPAD_UP), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+      s.x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+      s.y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+      s.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+      s.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      s.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+      s.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
       s.south = button(SDL_CONTROLLER_BUTTON_A);
       s.east = button(SDL_CONTROLLER_BUTTON_B);
       s.west = button(SDL_CONTROLLER_BUTTON_X);
@@ -98,8 +48,12 @@ struct Pad {
       return b < SDL_JoystickNumButtons(joystick) && SDL_JoystickGetButton(joystick, b) != 0;
     };
     const Uint8 hat = SDL_JoystickNumHats(joystick) > 0 ? SDL_JoystickGetHat(joystick, 0) : 0;
-    s.x = withPad(axis(0), (hat & SDL_HAT_LEFT) != 0, (hat & SDL_HAT_RIGHT) != 0);
-    s.y = withPad(axis(1), (hat & SDL_HAT_UP) != 0, (hat & SDL_HAT_DOWN) != 0);
+    s.x = axis(0);
+    s.y = axis(1);
+    s.left = (hat & SDL_HAT_LEFT) != 0;
+    s.right = (hat & SDL_HAT_RIGHT) != 0;
+    s.up = (hat & SDL_HAT_UP) != 0;
+    s.down = (hat & SDL_HAT_DOWN) != 0;
     s.south = button(0);
     s.east = button(1);
     s.west = button(2);
@@ -138,33 +92,18 @@ class SdlGamepads final : public GamepadInput {
     const bool any = slots_[0] || slots_[1];
     if (!any && !delivered_) return;
 
-    // The first pad is joystick A, with its west and north buttons as B's; a second pad is
-    // joystick B. A joystick without a pad stands centred with its buttons up.
-    console::StickCounts counts{128, 128, 128, 128};
-    std::array<bool, console::kButtons> down{};
-    if (slots_[0]) {
-      const PadState a = slots_[0]->read();
-      counts[0] = axisCount(a.x);
-      counts[1] = axisCount(a.y);
-      down[0] = a.south;
-      down[2] = a.east;
-      down[1] = a.west;
-      down[3] = a.north;
+    PadState pads[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (slots_[i]) pads[i] = slots_[i]->read();
     }
-    if (slots_[1]) {
-      const PadState b = slots_[1]->read();
-      counts[2] = axisCount(b.x);
-      counts[3] = axisCount(b.y);
-      down[1] = down[1] || b.south;
-      down[3] = down[3] || b.east;
-    }
+    const PortReading reading =
+        portReading(slots_[0] ? &pads[0] : nullptr, slots_[1] ? &pads[1] : nullptr);
     // After a release the pads may still report what was held when the window lost its focus
     // (SDL stops reading them then); that is not passed on again until something changes.
-    Reading reading{counts, down};
     if (releasedAt_ && *releasedAt_ == reading) return;
     releasedAt_.reset();
     last_ = reading;
-    deliver(sink, counts, down);
+    deliver(sink, reading.counts, reading.down);
   }
 
   void releaseAll(console::InputSink& sink) override {
@@ -233,13 +172,8 @@ class SdlGamepads final : public GamepadInput {
   std::optional<console::StickCounts> delivered_;
   std::array<bool, console::kButtons> down_{};
 
-  struct Reading {
-    console::StickCounts counts;
-    std::array<bool, console::kButtons> down;
-    friend bool operator==(const Reading&, const Reading&) = default;
-  };
-  Reading last_{};                     // what the pads showed at the last poll
-  std::optional<Reading> releasedAt_;  // set by releaseAll until the pads change
+  PortReading last_{};                     // what the pads showed at the last poll
+  std::optional<PortReading> releasedAt_;  // set by releaseAll until the pads change
 };
 
 class NoGamepads final : public GamepadInput {

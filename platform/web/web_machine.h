@@ -9,7 +9,7 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
-#include "platform/web/gamepad_mapping.h"
+#include "platform/gamepad_mapping.h"
 #include "platform/web/web_tones.h"
 
 namespace platform::web {

@@ -1,9 +1,10 @@
-// The browser's gamepads as the game port's joysticks: the same counts and buttons as natively.
-#include "platform/web/gamepad_mapping.h"
+// Gamepads as the game port's joysticks: the counts of a stick's travel, and whose buttons are
+// whose.
+#include "platform/gamepad_mapping.h"
 
 #include <gtest/gtest.h>
 
-namespace platform::web {
+namespace platform {
 namespace {
 
 TEST(GamepadMapping, AxisCounts) {
@@ -57,4 +58,4 @@ TEST(GamepadMapping, ButtonsAndSticksOfTwoPads) {
 }
 
 }  // namespace
-}  // namespace platform::web
+}  // namespace platform
