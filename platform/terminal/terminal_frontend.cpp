@@ -18,6 +18,7 @@
 
 #include "console/error_report.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/time_of_day.h"
 
 namespace platform {
 namespace {
@@ -325,12 +326,7 @@ void TerminalFrontend::connectTones(console::ToneSource& tones) {
 }
 
 console::TimeOfDay TerminalFrontend::startTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return {((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100LL +
-          now.tv_nsec / 10000000};
+  return localTimeOfDay();
 }
 
 void TerminalFrontend::present(const console::TextPage& page,

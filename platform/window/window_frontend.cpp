@@ -19,6 +19,7 @@
 #include "console/error_report.h"
 #include "platform/cp437.h"
 #include "platform/frontend.h"
+#include "platform/time_of_day.h"
 #include "platform/vga/text_renderer.h"
 
 namespace platform {
@@ -72,18 +73,6 @@ bool rasterizesInSoftware(SDL_Renderer* renderer) {
     if (std::strstr(name, software) != nullptr) return true;
   }
   return false;
-}
-
-console::TimeOfDay localTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
-  const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10;
-  return console::TimeOfDay{((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 +
-                            std::clamp<std::int64_t>(hundredths, 0, 99)};
 }
 
 // Counts what reaches the sink, so that waitInput knows when something was delivered.

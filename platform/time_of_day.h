@@ -1,0 +1,10 @@
+// The local time of day, as a live frontend gives it at program start.
+#pragma once
+
+#include "console/machine.h"
+
+namespace platform {
+
+console::TimeOfDay localTimeOfDay();
+
+}  // namespace platform
