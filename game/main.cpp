@@ -1,6 +1,11 @@
-// The program's entry point: the command line, the frontend, and recording or replay around the game.
+// The entry point: the command line, the frontend, and recording or replay around the game.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,12 +61,20 @@ Outcome run(const game::Options& o) {
   const console::Pace gamePace = recording ? recording->pace() : userPace;
   const bool replaying = recording.has_value();
 
-  // Opened before the frontend starts, so that a refusal is a plain line on a plain terminal.
-  std::unique_ptr<std::ostream> recordFile;
+  // An existing file is refused before the frontend starts, so that the refusal is a plain line on
+  // a plain terminal; the file itself is made only once the frontend is up, so that a frontend that
+  // cannot start leaves nothing behind (and, with --force, empties nothing).
   if (o.recordFile) {
-    std::string error;
-    recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
-    if (!recordFile) return {2, "slivo: " + *o.recordFile + ": " + error};
+    std::error_code ignored;
+    if (!o.force && std::filesystem::symlink_status(*o.recordFile, ignored).type() !=
+                        std::filesystem::file_type::not_found) {
+      return {2, "slivo: " + *o.recordFile + ": the file exists (--force overwrites it)"};
+    }
+    std::filesystem::path folder = std::filesystem::path(*o.recordFile).parent_path();
+    if (folder.empty()) folder = ".";
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      return {2, "slivo: " + *o.recordFile + ": cannot create: " + std::strerror(errno)};
+    }
   }
 
   platform::FrontendOptions frontendOptions;
@@ -75,6 +88,12 @@ Outcome run(const game::Options& o) {
   std::string dump;
   {
     std::unique_ptr<console::Machine> frontend = makeFrontend(o, frontendOptions, gamePace);
+    std::unique_ptr<std::ostream> recordFile;
+    if (o.recordFile) {
+      std::string error;
+      recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
+      if (!recordFile) return {2, "slivo: " + *o.recordFile + ": " + error};
+    }
     console::Machine* top = frontend.get();
     std::unique_ptr<platform::ReplayMachine> replay;
     std::unique_ptr<platform::RecordingMachine> recorder;
@@ -102,7 +121,8 @@ Outcome run(const game::Options& o) {
       recorder->finish(console.framesPlayed());
       if (!recorder->good()) {
         outcome.message += (outcome.message.empty() ? "" : "\n");
-        outcome.message += "slivo: " + *o.recordFile + ": the recording could not be written in full";
+        outcome.message +=
+            "slivo: " + *o.recordFile + ": the recording could not be written in full";
       }
     }
     if (replay && outcome.status != 3) {

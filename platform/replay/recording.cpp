@@ -503,7 +503,7 @@ std::optional<std::string> unescapeKey(std::string_view text, std::string& error
       out += static_cast<char>(high * 16 + low);
       i += 2;
     } else {
-      error = "unknown key escape \\" + std::string(1, kind) + " in " + quoted(text);
+      error = "unknown key escape " + quoted(text.substr(i - 1, 2)) + " in " + quoted(text);
       return std::nullopt;
     }
   }

@@ -326,6 +326,13 @@ Step decodeUtf8(std::string_view p) {
     if ((next & 0xC0) != 0x80) return {i, std::nullopt};  // cut short: drop the broken part
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
+  // Overlong forms and surrogates are no characters: dropped, so that no byte sequence can make a
+  // code 0, a Ctrl-Break or an Enter that was never typed.
+  constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (codePoint < kShortest[length] || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return {length, std::nullopt};
+  }
   const auto code = unicodeToCp437(codePoint);
   if (!code) return {length, std::nullopt};
   return {length, key(std::string(1, static_cast<char>(*code)))};

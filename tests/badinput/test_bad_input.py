@@ -138,13 +138,11 @@ class BadInputTest(unittest.TestCase):
                 self.assertRefused(result.returncode, result.stdout, result.stderr,
                                    recording + ": " + expected)
 
-    @unittest.expectedFailure  # the unknown escape's character reaches stderr raw
     def test_raw_bytes_of_a_recording_are_escaped_in_the_message(self):
         recording = self.write("raw.rec", HEADER + b"key 4 \\\x9b\n")
         result = run(["--play", recording, "--headless"])
         self.assertRefused(result.returncode, result.stdout, result.stderr, "line 3:")
 
-    @unittest.expectedFailure  # the clock overflows and shows garbage instead of a time
     def test_a_speed_too_small_to_keep_a_clock_is_refused_or_keeps_one(self):
         recording = self.write("slow.rec", HEADER + b"speed 0.00000000000000000000000000001\n"
                                b"key 0 N\nkey 0 \\r\nend 20\n")
@@ -162,12 +160,12 @@ class BadInputTest(unittest.TestCase):
             (["--bogus"], "unknown option '--bogus'"),
             (["-x"], "unknown option '-x'"),
             (["--speed"], "--speed needs"),
-            (["--speed", "0"], "--speed takes a positive number"),
-            (["--speed", "-5"], "--speed takes a positive number"),
-            (["--speed", "fast"], "--speed takes a positive number"),
-            (["--speed", "nan"], "--speed takes a positive number"),
-            (["--speed", "inf"], "--speed takes a positive number"),
-            (["--speed", "12x"], "--speed takes a positive number"),
+            (["--speed", "0"], "--speed takes a number from 0.001 to 1000000000"),
+            (["--speed", "-5"], "--speed takes a number from 0.001 to 1000000000"),
+            (["--speed", "fast"], "--speed takes a number from 0.001 to 1000000000"),
+            (["--speed", "nan"], "--speed takes a number from 0.001 to 1000000000"),
+            (["--speed", "inf"], "--speed takes a number from 0.001 to 1000000000"),
+            (["--speed", "12x"], "--speed takes a number from 0.001 to 1000000000"),
             (["--play"], "--play needs a file name"),
             (["--record"], "--record needs a file name"),
             (["--headless"], "--headless needs --play FILE"),
@@ -206,13 +204,11 @@ class BadInputTest(unittest.TestCase):
                            "old.rec: the file exists (--force overwrites it)")
         self.assertUntouched({"old.rec": b"precious\n"})
 
-    @unittest.expectedFailure  # the file is created before the frontend is known to start
     def test_record_leaves_nothing_when_there_is_no_terminal(self):
         result = run(["--record", self.path("new.rec")], cwd=self.directory)
         self.assertRefused(result.returncode, result.stdout, result.stderr, "needs a terminal")
         self.assertUntouched({})
 
-    @unittest.expectedFailure  # the file is created before the frontend is known to start
     def test_record_leaves_nothing_in_an_unusable_terminal(self):
         for term in ("dumb", None):
             with self.subTest(f"TERM={term}"):
@@ -222,7 +218,6 @@ class BadInputTest(unittest.TestCase):
                 self.assertEqual(shown, b"")
                 self.assertUntouched({})
 
-    @unittest.expectedFailure  # --force empties the old file although the game never starts
     def test_record_force_keeps_the_old_file_when_the_game_cannot_start(self):
         self.write("old.rec", b"precious\n")
         result = run(["--record", self.path("old.rec"), "--force"], cwd=self.directory)

@@ -16,10 +16,6 @@ namespace {
 using platform::DecodedKey;
 using platform::KeyDecoder;
 
-// Overlong UTF-8 forms (E0 80 80) decode to the control codes they spell, code 0 included, which
-// then arrives as a key of its own. Reported; once the decoder refuses them, set this to true.
-constexpr bool kOverlongFormsRefused = false;
-
 void checkKeys(const std::vector<DecodedKey>& keys) {
   for (const DecodedKey& key : keys) {
     if (key.kind == DecodedKey::Kind::kSuspend) {
@@ -28,7 +24,7 @@ void checkKeys(const std::vector<DecodedKey>& keys) {
     }
     // What pollKey can return: one character other than code 0, or code 0 and a scan code.
     FUZZ_CHECK(key.text.size() == 1 || key.text.size() == 2);
-    if (key.text.size() == 1 && kOverlongFormsRefused) FUZZ_CHECK(key.text[0] != '\0');
+    if (key.text.size() == 1) FUZZ_CHECK(key.text[0] != '\0');
     if (key.text.size() == 2) FUZZ_CHECK(key.text[0] == '\0');
   }
 }

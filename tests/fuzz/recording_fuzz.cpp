@@ -14,10 +14,6 @@ namespace {
 using platform::Recording;
 using platform::RecordingError;
 
-// The character after a backslash of an unknown key escape goes into the message as it is (a tab,
-// a byte above 126). Reported; once it is escaped as every other field is, set this to true.
-constexpr bool kEveryByteEscaped = false;
-
 bool sameRecording(const Recording& a, const Recording& b) {
   return a.clock.hundredths == b.clock.hundredths && a.speed == b.speed && a.events == b.events &&
          a.checks == b.checks && a.end == b.end && a.lastFrame == b.lastFrame;
@@ -64,11 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The message goes to the user's terminal: one line of printable ASCII.
     for (char c : error.text()) {
       const auto byte = static_cast<unsigned char>(c);
-      if (kEveryByteEscaped) {
-        FUZZ_CHECK(byte >= 0x20 && byte < 0x7F);
-      } else {
-        FUZZ_CHECK((byte >= 0x20 || c == '\t') && byte != 0x7F);
-      }
+      FUZZ_CHECK(byte >= 0x20 && byte < 0x7F);
     }
     return 0;
   }

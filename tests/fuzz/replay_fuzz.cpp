@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::int64_t kMaxFrames = 3000;
 
-// A speed line of a tiny rate makes the clock's frame-to-time conversion overflow at once (the
-// time of the game shows garbage). Reported; once such speeds are refused or the clock copes, set
-// this to true and every accepted speed is played.
-constexpr bool kEverySpeedKeepsTheClock = false;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::RecordingError error;
   auto recording = platform::parseRecording(text, error);
   if (!recording) return 0;
-  if (!kEverySpeedKeepsTheClock && recording->speed && *recording->speed < 1e-3) return 0;
   recording->end = std::min(recording->stopFrame(), kMaxFrames);
 
   const console::Pace pace = recording->pace();

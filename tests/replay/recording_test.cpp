@@ -50,7 +50,7 @@ TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
       {"leading space", kHead + " key 1 H\n", 3, "single spaces"},
       {"escape cut short", kHead + "key 1 \\x4\n", 3, "key escape cut short"},
       {"backslash cut short", kHead + "key 1 \\\n", 3, "key escape cut short"},
-      {"unknown escape", kHead + "key 1 \\q\n", 3, "unknown key escape \\q"},
+      {"unknown escape", kHead + "key 1 \\q\n", 3, "unknown key escape '\\q'"},
       {"bad hex escape", kHead + "key 1 \\xZ1\n", 3, "bad key escape"},
       {"raw high byte", kHead + "key 1 \xC3\xA9\n", 3, "byte 0xC3 in a key must be written \\xC3"},
       {"two characters", kHead + "key 1 ab\n", 3, "not one character"},
