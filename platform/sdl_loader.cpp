@@ -1,5 +1,6 @@
-// The program's factories for sound, gamepads and the window: they open the SDL module on first use
-// and hand over to it, or fall back to silence and no gamepads when it cannot be opened.
+// The program's factories for the window and, where the program has no devices of its own (see
+// platform/linux/), for sound and gamepads: they open the SDL module on first use and hand over to
+// it, or fall back to silence and no gamepads when it cannot be opened.
 #include "platform/sdl_loader.h"
 
 #include <dlfcn.h>
@@ -63,6 +64,7 @@ Module& module() {
   return loaded;
 }
 
+#ifndef SLIVO_LINUX_DEVICES
 // The warning line for a failure not told yet, or nothing.
 std::string failureOnce(const std::string& lost) {
   Module& m = module();
@@ -77,8 +79,11 @@ class NoGamepads final : public GamepadInput {
   void releaseAll(console::InputSink&) override {}
 };
 
+#endif
+
 }  // namespace
 
+#ifndef SLIVO_LINUX_DEVICES
 std::unique_ptr<ToneOutput> openToneOutput(const DeviceOptions& options, std::string& warning) {
   warning.clear();
   if (const auto* factories = module().factories)
@@ -94,6 +99,7 @@ std::unique_ptr<GamepadInput> openGamepads(std::string& warning) {
   warning = failureOnce("no gamepads");
   return std::make_unique<NoGamepads>();
 }
+#endif
 
 std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options) {
   const Module& m = module();

@@ -3,8 +3,9 @@
 //
 // SDL2 and the fifty or so libraries it needs cost start-up time and memory, so the program does
 // not link them: everything that uses SDL (sound, gamepads, the window frontend) is built into the
-// module slivo_sdl.so, and openToneOutput, openGamepads and makeWindowFrontend of the program load
-// it on first use. The module resolves the console and platform code it uses against the program,
+// module slivo_sdl.so, and makeWindowFrontend of the program loads it on first use, as do
+// openToneOutput and openGamepads where the program has no devices of its own (on Linux it has:
+// platform/linux/). The module resolves the console and platform code it uses against the program,
 // so that there is one copy of each.
 #pragma once
 

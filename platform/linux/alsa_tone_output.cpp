@@ -1,0 +1,247 @@
+// ALSA output of the tune player's tones.
+#include "platform/linux/alsa_tone_output.h"
+
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/square_synth.h"
+
+namespace platform {
+
+struct AlsaToneOutput::Device {
+  snd_pcm_t* pcm = nullptr;
+  int rateHz = 0;
+  snd_pcm_uframes_t periodFrames = 0;
+  std::unique_ptr<SquareSynth> synth;
+
+  std::mutex mutex;               // guards everything below, and the synth while it renders
+  std::condition_variable wake;   // the thread: tones were queued, or it is to end
+  std::condition_variable taken;  // waitForTones: the thread took an entry
+  console::ToneSource* source = nullptr;
+  bool queued = false;  // tonesQueued since the thread last looked
+  bool ending = false;
+  std::uint64_t tonesTaken = 0;
+
+  std::thread thread;
+};
+
+namespace {
+
+constexpr unsigned kWantedRateHz = 48000;
+constexpr unsigned kPeriodsPerSecond = 100;  // periods of 10 ms
+constexpr unsigned kPeriodsInBuffer = 3;
+// Silence written after the last tone before the device is drained and the thread sleeps: a tune
+// queued a moment after the last one ended follows it without a restart of the stream.
+constexpr auto kIdleBeforeSleep = std::chrono::milliseconds(250);
+// waitForTones gives up after this long; the caller simply asks again.
+constexpr auto kWaitLimit = std::chrono::milliseconds(20);
+
+// ALSA prints its complaints (a missing card, an unknown device) on stderr, over the game's page.
+// The error codes still say what went wrong.
+void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+bool isPlainDeviceName(const std::string& name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ',' || c == ':' || c == '=';
+  });
+}
+
+// Writes `frames` samples, recovering from an underrun (the game's thread held up the synth) or a
+// suspend. False when the device is lost for good.
+bool writeAll(snd_pcm_t* pcm, const float* samples, snd_pcm_uframes_t frames) {
+  while (frames > 0) {
+    const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
+    if (written < 0) {
+      if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return false;
+      continue;
+    }
+    samples += written;
+    frames -= static_cast<snd_pcm_uframes_t>(written);
+  }
+  return true;
+}
+
+void run(AlsaToneOutput::Device& device) {
+  std::vector<float> period(device.periodFrames);
+  const auto periodTime = std::chrono::microseconds(static_cast<std::int64_t>(device.periodFrames) *
+                                                    1000000 / device.rateHz);
+  const auto idlePeriods = kIdleBeforeSleep / periodTime + 1;
+  std::unique_lock lock(device.mutex);
+  bool sleeping = true;  // waiting for tones; the stream is stopped
+  bool prepared = true;  // the stream is ready to take samples
+  bool lost = false;     // writing failed for good: the tones go on at their pace, unheard
+  std::int64_t quietPeriods = 0;
+  for (;;) {
+    if (sleeping) {
+      device.wake.wait(lock, [&] { return device.queued || device.ending; });
+      sleeping = false;
+      quietPeriods = 0;
+    }
+    if (device.ending) return;
+    device.queued = false;
+    if (device.source != nullptr) {
+      device.synth->render(*device.source, period.data(), period.size());
+    } else {
+      std::fill(period.begin(), period.end(), 0.0f);
+    }
+    quietPeriods = device.synth->quiet() ? quietPeriods + 1 : 0;
+    if (device.synth->tonesTaken() != device.tonesTaken) {
+      device.tonesTaken = device.synth->tonesTaken();
+      device.taken.notify_all();
+    }
+    const bool idle = quietPeriods >= idlePeriods;
+    lock.unlock();
+    if (!lost && !prepared) prepared = snd_pcm_prepare(device.pcm) >= 0;
+    if (!lost) lost = !writeAll(device.pcm, period.data(), period.size());
+    if (lost) std::this_thread::sleep_for(periodTime);
+    if (idle) {
+      // Nothing to play for a while: let the last samples out and sleep until tones come.
+      if (!lost) snd_pcm_drain(device.pcm);
+      prepared = false;
+      sleeping = true;
+    }
+    lock.lock();
+  }
+}
+
+std::string alsaError(const char* what, int code) {
+  return std::string(what) + ": " + snd_strerror(code);
+}
+
+}  // namespace
+
+std::string alsaDeviceName() {
+  const char* name = std::getenv("SLIVO_ALSA_DEVICE");
+  if (name == nullptr || *name == '\0') return "default";
+  return isPlainDeviceName(name) ? std::string(name) : std::string();
+}
+
+std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(const std::string& deviceName,
+                                                     std::string& error) {
+  snd_lib_error_set_handler(quietAlsaErrors);
+  snd_pcm_t* pcm = nullptr;
+  int code = snd_pcm_open(&pcm, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  if (code < 0) {
+    error = alsaError(("cannot open " + deviceName).c_str(), code);
+    snd_config_update_free_global();
+    return nullptr;
+  }
+  snd_pcm_hw_params_t* hw = nullptr;
+  snd_pcm_hw_params_alloca(&hw);
+  unsigned rateHz = kWantedRateHz;
+  snd_pcm_uframes_t periodFrames = kWantedRateHz / kPeriodsPerSecond;
+  snd_pcm_uframes_t bufferFrames = periodFrames * kPeriodsInBuffer;
+  const char* step = "no playback settings";
+  if ((code = snd_pcm_hw_params_any(pcm, hw)) >= 0 &&
+      (code = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) >= 0 &&
+      (code = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT)) >= 0 &&
+      (code = snd_pcm_hw_params_set_channels(pcm, hw, 1)) >= 0 &&
+      (code = snd_pcm_hw_params_set_rate_near(pcm, hw, &rateHz, nullptr)) >= 0) {
+    periodFrames = std::max<snd_pcm_uframes_t>(1, rateHz / kPeriodsPerSecond);
+    bufferFrames = periodFrames * kPeriodsInBuffer;
+    step = "no period of 10 ms";
+    if ((code = snd_pcm_hw_params_set_period_size_near(pcm, hw, &periodFrames, nullptr)) >= 0 &&
+        (code = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferFrames)) >= 0) {
+      step = "playback settings refused";
+      code = snd_pcm_hw_params(pcm, hw);
+    }
+  }
+  if (code >= 0) code = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
+  if (code < 0 || periodFrames == 0 || rateHz == 0) {
+    error = alsaError(step, code < 0 ? code : -EINVAL);
+    snd_pcm_close(pcm);
+    snd_config_update_free_global();
+    return nullptr;
+  }
+
+  auto device = std::make_unique<Device>();
+  device->pcm = pcm;
+  device->rateHz = static_cast<int>(rateHz);
+  device->periodFrames = periodFrames;
+  device->synth = std::make_unique<SquareSynth>(device->rateHz);
+  Device& d = *device;
+  // The signals the program handles are for its own thread, as SDL's audio thread leaves them: the
+  // new thread starts with them blocked, the faults of its own code aside.
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+    sigdelset(&all, fault);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  device->thread = std::thread([&d] { run(d); });
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(std::move(device)));
+}
+
+AlsaToneOutput::AlsaToneOutput(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+
+AlsaToneOutput::~AlsaToneOutput() {
+  // A wave still sounding is faded out and played to the end first: closing the device mid-wave
+  // would click. The thread writes the fade-out, then a little silence, then sleeps.
+  const auto period = std::chrono::microseconds(device_->periodFrames * 1000000 /
+                                                static_cast<unsigned>(device_->rateHz));
+  {
+    std::lock_guard lock(device_->mutex);
+    device_->synth->stop();
+  }
+  for (int i = 0; i < 3; ++i) {
+    {
+      std::lock_guard lock(device_->mutex);
+      if (device_->synth->quiet()) break;
+    }
+    std::this_thread::sleep_for(period);
+  }
+  {
+    std::lock_guard lock(device_->mutex);
+    device_->ending = true;
+  }
+  device_->wake.notify_all();
+  device_->thread.join();
+  snd_pcm_drain(device_->pcm);
+  snd_pcm_close(device_->pcm);
+  snd_config_update_free_global();
+}
+
+void AlsaToneOutput::connect(console::ToneSource& tones) {
+  std::lock_guard lock(device_->mutex);
+  device_->source = &tones;
+}
+
+void AlsaToneOutput::tonesQueued() {
+  {
+    std::lock_guard lock(device_->mutex);
+    device_->queued = true;
+  }
+  device_->wake.notify_all();
+}
+
+void AlsaToneOutput::waitForTones(console::ToneSource& tones) {
+  std::unique_lock lock(device_->mutex);
+  if (device_->source == nullptr) device_->source = &tones;
+  device_->queued = true;
+  device_->wake.notify_all();
+  const std::uint64_t seen = device_->tonesTaken;
+  device_->taken.wait_for(lock, kWaitLimit, [&] { return device_->tonesTaken != seen; });
+}
+
+void AlsaToneOutput::silence() {
+  std::lock_guard lock(device_->mutex);
+  device_->synth->stop();
+}
+
+int AlsaToneOutput::sampleRateHz() const {
+  return device_->rateHz;
+}
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+// The Linux joystick interface as the game port's two joysticks.
+#include "platform/linux/joystick_gamepads.h"
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+#include "platform/gamepad_mapping.h"
+
+namespace platform {
+namespace {
+
+// A hat axis counts as pressed past half way; a d-pad reports only the ends anyway.
+constexpr int kHatThreshold = kHalfTravel;
+
+struct Pad {
+  int fd = -1;
+  std::string path;
+  PadState state;
+
+  // Reads every record waiting. False when the device went away.
+  bool readEvents() {
+    js_event events[16];
+    for (;;) {
+      const ssize_t n = read(fd, events, sizeof events);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      // End of file: the other end of a pipe closed, as a device that was unplugged.
+      if (n == 0) return false;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i)
+        apply(events[i]);
+      // A short read leaves nothing more for now.
+      if (static_cast<std::size_t>(n) < sizeof events) return true;
+    }
+  }
+
+  void apply(const js_event& event) {
+    const int type = event.type & ~JS_EVENT_INIT;  // the state on opening comes as the same records
+    if (type == JS_EVENT_AXIS) {
+      const int value = event.value;
+      switch (event.number) {
+        case 0:
+          state.x = value;
+          break;
+        case 1:
+          state.y = value;
+          break;
+        case 6:
+          state.left = value <= -kHatThreshold;
+          state.right = value >= kHatThreshold;
+          break;
+        case 7:
+          state.up = value <= -kHatThreshold;
+          state.down = value >= kHatThreshold;
+          break;
+        default:
+          break;
+      }
+    } else if (type == JS_EVENT_BUTTON) {
+      const bool down = event.value != 0;
+      switch (event.number) {
+        case 0:
+          state.south = down;
+          break;
+        case 1:
+          state.east = down;
+          break;
+        case 2:
+          state.west = down;
+          break;
+        case 3:
+          state.north = down;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+struct JoystickGamepads::State {
+  std::string pathPrefix;
+  std::chrono::milliseconds rescanInterval;
+  std::optional<std::chrono::steady_clock::time_point> lastScan;
+
+  // Joysticks A and B; further pads wait until one of these is free.
+  std::array<std::optional<Pad>, 2> slots;
+  // What the console was last told; nothing until a pad was first seen.
+  std::optional<console::StickCounts> delivered;
+  std::array<bool, console::kButtons> down{};
+  PortReading last{};                     // what the pads showed at the last poll
+  std::optional<PortReading> releasedAt;  // set by releaseAll until the pads change
+
+  void close(std::optional<Pad>& slot) {
+    ::close(slot->fd);
+    slot.reset();
+  }
+
+  void rescan() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastScan && now - *lastScan < rescanInterval) return;
+    lastScan = now;
+    for (int index = 0; index < kDevices; ++index) {
+      auto free = slots[0] ? (slots[1] ? nullptr : &slots[1]) : &slots[0];
+      if (free == nullptr) return;
+      const std::string path = pathPrefix + std::to_string(index);
+      if ((slots[0] && slots[0]->path == path) || (slots[1] && slots[1]->path == path)) continue;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      *free = Pad{fd, path, {}};
+    }
+  }
+
+  void deliver(console::InputSink& sink,
+               const console::StickCounts& counts,
+               const std::array<bool, console::kButtons>& buttons) {
+    if (!delivered || *delivered != counts) {
+      delivered = counts;
+      sink.stickMoved(counts);
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i] != down[i]) {
+        down[i] = buttons[i];
+        sink.buttonChanged(static_cast<int>(i) + 1, buttons[i]);
+      }
+    }
+  }
+};
+
+JoystickGamepads::JoystickGamepads(std::string pathPrefix, std::chrono::milliseconds rescanInterval)
+    : state_(std::make_unique<State>()) {
+  state_->pathPrefix = std::move(pathPrefix);
+  state_->rescanInterval = rescanInterval;
+}
+
+JoystickGamepads::~JoystickGamepads() {
+  for (auto& slot : state_->slots) {
+    if (slot) state_->close(slot);
+  }
+}
+
+void JoystickGamepads::poll(console::InputSink& sink) {
+  State& s = *state_;
+  // A pad that went away is still in its slot while it is rescanned, so its node is not opened
+  // again before the read below has noticed.
+  s.rescan();
+  for (auto& slot : s.slots) {
+    if (slot && !slot->readEvents()) s.close(slot);
+  }
+  const bool any = s.slots[0] || s.slots[1];
+  if (!any && !s.delivered) return;
+
+  const PortReading reading = portReading(s.slots[0] ? &s.slots[0]->state : nullptr,
+                                          s.slots[1] ? &s.slots[1]->state : nullptr);
+  if (s.releasedAt && *s.releasedAt == reading) return;
+  s.releasedAt.reset();
+  s.last = reading;
+  s.deliver(sink, reading.counts, reading.down);
+}
+
+void JoystickGamepads::releaseAll(console::InputSink& sink) {
+  State& s = *state_;
+  if (!s.delivered) return;
+  s.releasedAt = s.last;
+  s.deliver(sink, {128, 128, 128, 128}, {});
+}
+
+}  // namespace platform

@@ -1,0 +1,230 @@
+// Tests of the ALSA tone output: the game's tune captured through a file PCM that the test defines
+// in an ALSA configuration of its own, and the silent fallbacks.
+#include "platform/linux/alsa_tone_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/silent_tones.h"
+
+namespace {
+
+using console::Tone;
+
+// A note queue as the tune player keeps it, safe to take from the audio thread.
+class QueuedTones final : public console::ToneSource {
+ public:
+  void queue(const Tone& tone) {
+    std::lock_guard lock(mutex_);
+    tones_.push_back(tone);
+  }
+  bool empty() const {
+    std::lock_guard lock(mutex_);
+    return tones_.empty();
+  }
+  std::optional<Tone> takeTone() override {
+    std::lock_guard lock(mutex_);
+    if (tones_.empty()) return std::nullopt;
+    Tone tone = tones_.front();
+    tones_.pop_front();
+    return tone;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Tone> tones_;
+};
+
+constexpr std::uint32_t kScaleHz[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
+constexpr double kTickMs = 2048.0 / 1193180.0 * 1000.0;
+
+// The game's bonus tune as the tune player queues it: seven notes of 31 ticks, each followed by a
+// silence of 4 ticks.
+void queueScale(QueuedTones& tones) {
+  for (std::uint32_t hz : kScaleHz) {
+    tones.queue({hz, 31});
+    tones.queue({0, 4});
+  }
+}
+
+// One stretch of sound in the capture: times in milliseconds from the start of the file.
+struct Note {
+  double startMs;
+  double lengthMs;
+  double frequencyHz;
+};
+
+// Finds the notes as runs of zero crossings: within a note the wave crosses zero every half
+// period, between notes it rests for milliseconds.
+std::vector<Note> findNotes(const std::vector<float>& samples, int rateHz) {
+  std::vector<double> crossings;  // in samples, interpolated
+  float last = 0.0f;
+  std::size_t lastIndex = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float s = samples[i];
+    if (s == 0.0f) continue;
+    if (last != 0.0f && (s > 0.0f) != (last > 0.0f) && i == lastIndex + 1) {
+      crossings.push_back(static_cast<double>(lastIndex) + last / (last - s));
+    }
+    last = s;
+    lastIndex = i;
+  }
+  const double msPerSample = 1000.0 / rateHz;
+  std::vector<Note> notes;
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= crossings.size(); ++i) {
+    if (i < crossings.size() && (crossings[i] - crossings[i - 1]) * msPerSample < 2.0) continue;
+    const std::size_t count = i - first;
+    if (count >= 3) {
+      const double spanMs = (crossings[i - 1] - crossings[first]) * msPerSample;
+      const double frequencyHz = (static_cast<double>(count) - 1.0) / 2.0 / (spanMs / 1000.0);
+      const double halfPeriodMs = 500.0 / frequencyHz;
+      notes.push_back(
+          {crossings[first] * msPerSample - halfPeriodMs, spanMs + halfPeriodMs, frequencyHz});
+    }
+    first = i;
+  }
+  return notes;
+}
+
+// An ALSA configuration of nothing but a default device that writes raw samples to a file.
+class AlsaToneOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string base = ::testing::TempDir() + "slivo_alsa_" + std::to_string(getpid());
+    config_ = base + ".conf";
+    capture_ = base + ".raw";
+    std::ofstream(config_) << "pcm.!default {\n  type file\n  slave { pcm { type null } }\n"
+                           << "  file \"" << capture_ << "\"\n  format \"raw\"\n}\n";
+    setenv("ALSA_CONFIG_PATH", config_.c_str(), 1);
+    unsetenv("SLIVO_ALSA_DEVICE");
+  }
+  void TearDown() override {
+    unsetenv("ALSA_CONFIG_PATH");
+    unsetenv("SLIVO_ALSA_DEVICE");
+    std::remove(config_.c_str());
+    std::remove(capture_.c_str());
+  }
+
+  std::vector<float> captured() const {
+    std::ifstream file(capture_, std::ios::binary);
+    EXPECT_TRUE(file) << capture_;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+  }
+
+  std::string config_;
+  std::string capture_;
+};
+
+// The game's tune, queued twice (the second time as soon as the first has begun), comes out as
+// fourteen notes of the right pitches and lengths, back to back at the tune's pace; queued once
+// more after the output has fallen idle and gone to sleep, it wakes it and comes out again. The
+// null device takes samples as fast as they come, so the capture shows what was written, not when.
+TEST_F(AlsaToneOutput, PlaysTheTuneBackToBackAndAfterSleeping) {
+  int rateHz = 0;
+  {
+    std::string warning;
+    auto output = platform::openToneOutput({.sound = true}, warning);
+    ASSERT_EQ(warning, "");
+    auto* alsa = dynamic_cast<platform::AlsaToneOutput*>(output.get());
+    ASSERT_NE(alsa, nullptr);
+    rateHz = alsa->sampleRateHz();
+    QueuedTones tones;
+    output->connect(tones);
+
+    auto playOut = [&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!tones.empty() && std::chrono::steady_clock::now() < deadline) {
+        output->waitForTones(tones);
+      }
+      ASSERT_TRUE(tones.empty());
+    };
+    queueScale(tones);
+    output->tonesQueued();
+    output->waitForTones(tones);
+    queueScale(tones);
+    output->tonesQueued();
+    playOut();
+    // Long enough for the output to write its idle stretch of silence and sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    queueScale(tones);
+    output->tonesQueued();
+    playOut();
+  }
+
+  const std::vector<Note> notes = findNotes(captured(), rateHz);
+  ASSERT_EQ(notes.size(), 21u);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double wantedHz = kScaleHz[i % 7];
+    EXPECT_NEAR(notes[i].frequencyHz, wantedHz, wantedHz * 0.01);
+    EXPECT_NEAR(notes[i].lengthMs, 31 * kTickMs, 2.0);
+    if (i > 0 && i != 14) {
+      EXPECT_NEAR(notes[i].startMs - notes[i - 1].startMs, 35 * kTickMs, 0.2);
+    }
+  }
+  // Between the second tune and the third, the stretch of silence before the output slept.
+  EXPECT_GT(notes[14].startMs - notes[13].startMs, 35 * kTickMs + 200.0);
+}
+
+// Runs `open` with stderr caught; returns what was written there.
+template <typename Open>
+std::string stderrOf(Open open) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  char path[] = "/tmp/slivo_stderr_XXXXXX";
+  const int file = mkstemp(path);
+  dup2(file, STDERR_FILENO);
+  open();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  char buffer[512];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(file);
+  unlink(path);
+  return text;
+}
+
+// With sound turned off the output is silent without a word. A device that does not open, or a
+// device setting that is not a plain name, leaves it silent too, with one line saying why, and
+// nothing of ALSA's own on stderr.
+TEST_F(AlsaToneOutput, FallsBackToSilence) {
+  std::string warning = "stale";
+  auto muted = platform::openToneOutput({.sound = false}, warning);
+  EXPECT_NE(dynamic_cast<platform::SilentTones*>(muted.get()), nullptr);
+  EXPECT_EQ(warning, "");
+
+  for (const char* device : {"slivo_no_such_device", "hw:97,0", "file:'|touch /tmp/x',raw"}) {
+    SCOPED_TRACE(device);
+    setenv("SLIVO_ALSA_DEVICE", device, 1);
+    std::unique_ptr<platform::ToneOutput> absent;
+    const std::string printed =
+        stderrOf([&] { absent = platform::openToneOutput({.sound = true}, warning); });
+    EXPECT_NE(dynamic_cast<platform::SilentTones*>(absent.get()), nullptr);
+    EXPECT_EQ(warning.rfind("no sound: ", 0), 0u) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
+    EXPECT_EQ(printed, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Tests of the joystick reader: pipes stand in for /dev/input/js0 and js1, written as the kernel
+// writes js_event records; closing a pipe is a pad unplugged.
+#include "platform/linux/joystick_gamepads.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using console::StickCounts;
+
+class RecordingSink final : public console::InputSink {
+ public:
+  std::vector<StickCounts> sticks;
+  std::vector<std::pair<int, bool>> buttons;
+
+  void keyTyped(std::string_view) override {}
+  void stickMoved(const StickCounts& counts) override { sticks.push_back(counts); }
+  void buttonChanged(int button, bool down) override { buttons.emplace_back(button, down); }
+  void endRequested(console::EndKind, int, std::string) override {}
+
+  void clear() {
+    sticks.clear();
+    buttons.clear();
+  }
+};
+
+// A fake device node: a named pipe the reader opens, and our end of it.
+class FakePad {
+ public:
+  explicit FakePad(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+    // Read and write, so that the reader never meets a pipe without a writer before unplug().
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+  }
+  ~FakePad() { unplug(); }
+
+  // The records the kernel sends on opening: every axis and button as it stands.
+  void initialState(int axes, int buttons) {
+    for (int i = 0; i < axes; ++i)
+      send(JS_EVENT_AXIS | JS_EVENT_INIT, i, 0);
+    for (int i = 0; i < buttons; ++i)
+      send(JS_EVENT_BUTTON | JS_EVENT_INIT, i, 0);
+  }
+  void axis(int number, int value) { send(JS_EVENT_AXIS, number, value); }
+  void button(int number, bool down) { send(JS_EVENT_BUTTON, number, down ? 1 : 0); }
+
+  void unplug() {
+    if (fd_ < 0) return;
+    close(fd_);
+    unlink(path_.c_str());
+    fd_ = -1;
+  }
+
+ private:
+  void send(int type, int number, int value) {
+    js_event event{};
+    event.type = static_cast<__u8>(type);
+    event.number = static_cast<__u8>(number);
+    event.value = static_cast<__s16>(value);
+    ASSERT_EQ(write(fd_, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+class JoystickGamepads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/slivo_js_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    prefix_ = dir_ + "/js";
+  }
+  void TearDown() override {
+    for (int i = 0; i < 4; ++i)
+      unlink((prefix_ + std::to_string(i)).c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string dir_;
+  std::string prefix_;
+  RecordingSink sink_;
+};
+
+constexpr StickCounts kCentred{128, 128, 128, 128};
+
+// Nothing is delivered before a pad is seen; a pad's first appearance tells the console its
+// joystick A is centred, and from then on only changes come, in the port's button order.
+TEST_F(JoystickGamepads, MapsOnePadAsJoystickA) {
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+  pads.poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+  EXPECT_TRUE(sink_.buttons.empty());
+
+  FakePad pad(prefix_ + "0");
+  pad.initialState(8, 12);
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+  EXPECT_TRUE(sink_.buttons.empty());
+  sink_.clear();
+  pads.poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+
+  struct Case {
+    const char* what;
+    bool isAxis;
+    int number;
+    int value;
+    std::vector<StickCounts> sticks;
+    std::vector<std::pair<int, bool>> buttons;
+  };
+  const Case cases[] = {
+      {"stick left", true, 0, -32767, {{0, 128, 128, 128}}, {}},
+      {"stick down", true, 1, 32767, {{0, 255, 128, 128}}, {}},
+      {"stick back", true, 0, 0, {{128, 255, 128, 128}}, {}},
+      {"stick in the dead zone", true, 1, 5000, {{128, 128, 128, 128}}, {}},
+      {"d-pad right", true, 6, 32767, {{255, 128, 128, 128}}, {}},
+      {"d-pad up", true, 7, -32767, {{255, 0, 128, 128}}, {}},
+      {"d-pad let go", true, 6, 0, {{128, 0, 128, 128}}, {}},
+      {"d-pad up let go", true, 7, 0, {{128, 128, 128, 128}}, {}},
+      {"an axis not read", true, 3, 32767, {}, {}},
+      {"south", false, 0, 1, {}, {{1, true}}},
+      {"east", false, 1, 1, {}, {{3, true}}},
+      {"west", false, 2, 1, {}, {{2, true}}},
+      {"north", false, 3, 1, {}, {{4, true}}},
+      {"a button not read", false, 7, 1, {}, {}},
+      {"south up", false, 0, 0, {}, {{1, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink_.clear();
+    if (c.isAxis) {
+      pad.axis(c.number, c.value);
+    } else {
+      pad.button(c.number, c.value != 0);
+    }
+    pads.poll(sink_);
+    EXPECT_EQ(sink_.sticks, c.sticks);
+    EXPECT_EQ(sink_.buttons, c.buttons);
+  }
+}
+
+// A second pad is joystick B; unplugging the first centres A and lets its buttons up while B
+// stays; a pad plugged in again takes the free joystick A.
+TEST_F(JoystickGamepads, SecondPadIsJoystickBAndUnplugFreesTheSlot) {
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+  auto first = std::make_unique<FakePad>(prefix_ + "0");
+  FakePad second(prefix_ + "1");
+  first->axis(0, 32767);
+  first->button(0, true);
+  second.axis(1, -32767);
+  second.button(0, true);
+  second.button(1, true);
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, (std::vector<StickCounts>{{255, 128, 128, 0}}));
+  // A's south; B's south is latch 2 and its east latch 4.
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {4, true}}));
+
+  sink_.clear();
+  first->unplug();
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, (std::vector<StickCounts>{{128, 128, 128, 0}}));
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{1, false}}));
+
+  sink_.clear();
+  FakePad again(prefix_ + "0");
+  again.axis(1, 32767);
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, (std::vector<StickCounts>{{128, 255, 128, 0}}));
+  EXPECT_TRUE(sink_.buttons.empty());
+
+  sink_.clear();
+  second.unplug();
+  again.unplug();
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{2, false}, {4, false}}));
+}
+
+// After releaseAll the pads' unchanged state is not delivered again; the next change is.
+TEST_F(JoystickGamepads, ReleaseAllHoldsUntilThePadsChange) {
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+  pads.releaseAll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+
+  FakePad pad(prefix_ + "0");
+  pad.axis(0, -32767);
+  pad.button(3, true);
+  pads.poll(sink_);
+  sink_.clear();
+  pads.releaseAll(sink_);
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{4, false}}));
+
+  sink_.clear();
+  pads.poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+  EXPECT_TRUE(sink_.buttons.empty());
+
+  pad.button(3, false);
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, (std::vector<StickCounts>{{0, 128, 128, 128}}));
+  EXPECT_TRUE(sink_.buttons.empty());
+}
+
+// New devices are looked for only once every rescan interval.
+TEST_F(JoystickGamepads, LooksForNewPadsOnlyEveryInterval) {
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(200));
+  pads.poll(sink_);
+  FakePad pad(prefix_ + "0");
+  pads.poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+  usleep(250000);
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+}
+
+}  // namespace
