@@ -1,0 +1,94 @@
+// What the sound tests share: a note queue the audio thread can take from, the game's tune as the
+// tune player queues it, and the notes found again in captured samples.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "console/machine.h"
+
+namespace slivo_test {
+
+using console::Tone;
+
+// A note queue as the tune player keeps it, safe to take from the audio thread.
+class QueuedTones final : public console::ToneSource {
+ public:
+  void queue(const Tone& tone) {
+    std::lock_guard lock(mutex_);
+    tones_.push_back(tone);
+  }
+  bool empty() const {
+    std::lock_guard lock(mutex_);
+    return tones_.empty();
+  }
+  std::optional<Tone> takeTone() override {
+    std::lock_guard lock(mutex_);
+    if (tones_.empty()) return std::nullopt;
+    Tone tone = tones_.front();
+    tones_.pop_front();
+    return tone;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Tone> tones_;
+};
+
+inline constexpr std::uint32_t kScaleHz[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
+inline constexpr double kTickMs = 2048.0 / 1193180.0 * 1000.0;
+
+// The game's bonus tune as the tune player queues it: seven notes of 31 ticks, each followed by a
+// silence of 4 ticks.
+inline void queueScale(QueuedTones& tones) {
+  for (std::uint32_t hz : kScaleHz) {
+    tones.queue({hz, 31});
+    tones.queue({0, 4});
+  }
+}
+
+// One stretch of sound in the capture: times in milliseconds from the start of the file.
+struct Note {
+  double startMs;
+  double lengthMs;
+  double frequencyHz;
+};
+
+// Finds the notes as runs of zero crossings: within a note the wave crosses zero every half
+// period, between notes it rests for milliseconds.
+inline std::vector<Note> findNotes(const std::vector<float>& samples, int rateHz) {
+  std::vector<double> crossings;  // in samples, interpolated
+  float last = 0.0f;
+  std::size_t lastIndex = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float s = samples[i];
+    if (s == 0.0f) continue;
+    if (last != 0.0f && (s > 0.0f) != (last > 0.0f) && i == lastIndex + 1) {
+      crossings.push_back(static_cast<double>(lastIndex) + last / (last - s));
+    }
+    last = s;
+    lastIndex = i;
+  }
+  const double msPerSample = 1000.0 / rateHz;
+  std::vector<Note> notes;
+  std::size_t first = 0;
+  for (std::size_t i = 1; i <= crossings.size(); ++i) {
+    if (i < crossings.size() && (crossings[i] - crossings[i - 1]) * msPerSample < 2.0) continue;
+    const std::size_t count = i - first;
+    if (count >= 3) {
+      const double spanMs = (crossings[i - 1] - crossings[first]) * msPerSample;
+      const double frequencyHz = (static_cast<double>(count) - 1.0) / 2.0 / (spanMs / 1000.0);
+      // Every note starts half a period before its first crossing.
+      const double halfPeriodMs = 500.0 / frequencyHz;
+      notes.push_back(
+          {crossings[first] * msPerSample - halfPeriodMs, spanMs + halfPeriodMs, frequencyHz});
+    }
+    first = i;
+  }
+  return notes;
+}
+
+}  // namespace slivo_test
