@@ -16,14 +16,15 @@ class SkierGame {
 
   // The routines, public so that scenario tests can drive a single step.
   void startUp();
-  void startNewGame();  // one whole game, up to the restart (returns) or the end (throws)
+  void startNewGame();     // one whole game, up to the restart (returns) or the end (throws)
+  void resetForNewGame();  // the fields a new game starts afresh; the rest carries over
   void askJoystick();
   void drawFixedScreen();
   void showScore();
   void runMainLoop();   // returns at the collision
   bool advanceTrees();  // true when a tree hit the skier
   void bonusStep();
-  void runGameOver();   // returns to restart; Q ends the program
+  void runGameOver();  // returns to restart; Q ends the program
 
   GameState& state() { return state_; }
 

@@ -18,7 +18,8 @@ void runProgram(console::Console& console, const Hooks& hooks) {
 void SkierGame::run() {
   startUp();
   // Each game returns here at its restart; the end of the program leaves by throwing.
-  for (;;) startNewGame();
+  for (;;)
+    startNewGame();
 }
 
 void SkierGame::startUp() {
@@ -32,6 +33,14 @@ void SkierGame::startUp() {
 }
 
 void SkierGame::startNewGame() {
+  resetForNewGame();
+  if (state_.joystickAsked != 1) askJoystick();
+  drawFixedScreen();
+  runMainLoop();
+  runGameOver();
+}
+
+void SkierGame::resetForNewGame() {
   state_.tick = 0;
   state_.score = 0;
   state_.skierColumn = 20;
@@ -39,10 +48,6 @@ void SkierGame::startNewGame() {
   state_.treeRow[1] = 1;
   state_.treeColumn[1] = 10;
   state_.treeCount = 1;
-  if (state_.joystickAsked != 1) askJoystick();
-  drawFixedScreen();
-  runMainLoop();
-  runGameOver();
 }
 
 void SkierGame::askJoystick() {

@@ -128,15 +128,8 @@ struct LongGame {
     machine.watch(game);
     game.startUp();
     // A new game as startNewGame begins it, with the question already answered (keys).
-    game::GameState& s = game.state();
-    s.joystickAsked = 1;
-    s.tick = 0;
-    s.score = 0;
-    s.skierColumn = 20;
-    s.level = 1.0f;
-    s.treeRow[1] = 1;
-    s.treeColumn[1] = 10;
-    s.treeCount = 1;
+    game.state().joystickAsked = 1;
+    game.resetForNewGame();
     game.drawFixedScreen();
   }
   void play() {

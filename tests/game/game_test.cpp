@@ -45,13 +45,7 @@ struct Fixture {
   GameState& s() { return game->state(); }
   // startNewGame's reset, the question on the first game, and the fixed screen.
   void beginGame() {
-    s().tick = 0;
-    s().score = 0;
-    s().skierColumn = 20;
-    s().level = 1.0f;
-    s().treeRow[1] = 1;
-    s().treeColumn[1] = 10;
-    s().treeCount = 1;
+    game->resetForNewGame();
     if (s().joystickAsked != 1) game->askJoystick();
     game->drawFixedScreen();
   }

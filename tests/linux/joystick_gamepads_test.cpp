@@ -13,25 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/pad_sink.h"
+
 namespace {
 
 using console::StickCounts;
 
-class RecordingSink final : public console::InputSink {
- public:
-  std::vector<StickCounts> sticks;
-  std::vector<std::pair<int, bool>> buttons;
-
-  void keyTyped(std::string_view) override {}
-  void stickMoved(const StickCounts& counts) override { sticks.push_back(counts); }
-  void buttonChanged(int button, bool down) override { buttons.emplace_back(button, down); }
-  void endRequested(console::EndKind, int, std::string) override {}
-
-  void clear() {
-    sticks.clear();
-    buttons.clear();
-  }
-};
+using RecordingSink = slivo_test::PadSink;
 
 // A fake device node: a named pipe the reader opens, and our end of it.
 class FakePad {

@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "tests/support/pad_sink.h"
 
 namespace {
 
 using console::StickCounts;
 
-class RecordingSink final : public console::InputSink {
- public:
-  std::vector<StickCounts> sticks;
-  std::vector<std::pair<int, bool>> buttons;
-
-  void keyTyped(std::string_view) override {}
-  void stickMoved(const StickCounts& counts) override { sticks.push_back(counts); }
-  void buttonChanged(int button, bool down) override { buttons.emplace_back(button, down); }
-  void endRequested(console::EndKind, int, std::string) override {}
-};
+using RecordingSink = slivo_test::PadSink;
 
 // A virtual pad with the standard controller layout, plugged in for the life of the object.
 class VirtualPad {
