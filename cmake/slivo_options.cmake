@@ -1,4 +1,5 @@
-# Warnings and sanitizers shared by every target of the project.
+# Warnings and sanitizers shared by every target of the project, and the configure's checks and
+# summary of what is built in.
 
 if(SLIVO_SANITIZE)
   add_compile_options(-fsanitize=${SLIVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -10,5 +11,24 @@ function(slivo_set_options target)
                                            -Wno-sign-conversion)
   if(SLIVO_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Stops the configure when `option` is on but `found` is false, naming what to install.
+function(slivo_require option found what package)
+  if(${option} AND NOT ${found})
+    message(FATAL_ERROR "${option} is on, but ${what} was not found: install it "
+                        "(apt-get install ${package}) or configure with -D${option}=OFF")
+  endif()
+endfunction()
+
+function(slivo_feature_summary)
+  message(STATUS "Slivo ${PROJECT_VERSION}:")
+  foreach(feature SLIVO_WITH_TERMINAL SLIVO_WITH_SDL SLIVO_WITH_ALSA SLIVO_WITH_JOYSTICK
+                  SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
+    message(STATUS "  ${feature}: ${${feature}}")
+  endforeach()
+  if(slivo_tests_missing)
+    message(STATUS "  (tests off: ${slivo_tests_missing})")
   endif()
 endfunction()

@@ -24,7 +24,8 @@ class GameClock {
   std::int64_t hundredthsAt(std::int64_t frame) const {
     return (setTo_ + pace_.hundredthsAfter(frame - setAtFrame_)) % kHundredthsPerDay;
   }
-  // "HH:MM:SS", the seconds rounded to the nearest (the hours do not wrap: 23:59:59.50 is 24:00:00).
+  // "HH:MM:SS", the seconds rounded to the nearest (the hours do not wrap: 23:59:59.50 is
+  // 24:00:00).
   std::string text(std::int64_t frame) const { return formatRounded(hundredthsAt(frame)); }
   void set(std::int64_t hundredths, std::int64_t frame) {
     setTo_ = hundredths;
@@ -32,8 +33,8 @@ class GameClock {
   }
 
   static std::string formatRounded(std::int64_t hundredths);
-  // "HH:MM:SS" (one or two digits a field, minutes and seconds optional) to hundredths; nothing when
-  // the text is no valid time of day.
+  // "HH:MM:SS" (one or two digits a field, minutes and seconds optional) to hundredths; nothing
+  // when the text is no valid time of day.
   static std::optional<std::int64_t> parse(std::string_view text);
 
  private:

@@ -21,6 +21,10 @@ Console::Console(Machine& machine, Pace pace)
   machine_.connectTones(tunes_);
 }
 
+Console::~Console() {
+  machine_.disconnectTones();
+}
+
 // --- Text screen ---
 
 void Console::setTextMode() {
@@ -28,8 +32,10 @@ void Console::setTextMode() {
   // screen is not cleared here.
 }
 
-void Console::setColors(std::optional<int> foreground, std::optional<int> background,
-                        std::optional<int> border, CallSite site) {
+void Console::setColors(std::optional<int> foreground,
+                        std::optional<int> background,
+                        std::optional<int> border,
+                        CallSite site) {
   if (!inRange(foreground, 0, 31) || !inRange(background, 0, 15) || !inRange(border, 0, 15)) {
     errorReport(kIllegal, site);
   }
@@ -148,7 +154,8 @@ void Console::playTune(std::string_view music, CallSite site) {
   queueTones(*tones);
   if (!music_.background) {
     // Foreground mode: the tune plays to its end before the program goes on.
-    while (tunes_.queued() > 0) machine_.waitForTones(tunes_);
+    while (tunes_.queued() > 0)
+      machine_.waitForTones(tunes_);
   }
 }
 

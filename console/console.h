@@ -1,8 +1,8 @@
 // The console services that the game is written against, under the names the game uses.
 //
-// One Console is the whole machine as the game sees it: the text page and its writing rules, the key
-// buffer and the line editor, the joystick and its button sampler, the tune player, the clock and the
-// random numbers. It talks to a frontend only through the Machine seam.
+// One Console is the whole machine as the game sees it: the text page and its writing rules, the
+// key buffer and the line editor, the joystick and its button sampler, the tune player, the clock
+// and the random numbers. It talks to a frontend only through the Machine seam.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ namespace console {
 class Console final : private InputSink {
  public:
   explicit Console(Machine& machine, Pace pace = {});
+  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -34,8 +35,10 @@ class Console final : private InputSink {
   void setTextMode();
   // An omitted argument keeps its value. Foreground 0..31 (16 and above blink), background 0..15,
   // border 0..15; anything else is an illegal function call.
-  void setColors(std::optional<int> foreground, std::optional<int> background = std::nullopt,
-                 std::optional<int> border = std::nullopt, CallSite site = CallSite::here());
+  void setColors(std::optional<int> foreground,
+                 std::optional<int> background = std::nullopt,
+                 std::optional<int> border = std::nullopt,
+                 CallSite site = CallSite::here());
   void clearScreen();
   void hideKeyLine();
   void moveCursor(int row, int column, CallSite site = CallSite::here());
@@ -54,7 +57,8 @@ class Console final : private InputSink {
   [[noreturn]] void endProgram();
 
   // --- Joystick ---
-  // n = 0 measures the axes (one frame) and returns joystick A's x count; 1..3 return a stored count.
+  // n = 0 measures the axes (one frame) and returns joystick A's x count; 1..3 return a stored
+  // count.
   int readStick(int n, CallSite site = CallSite::here());
   void enableButtons();
   // Even n: the latch of its button, read and cleared; odd n: -1 while the button is down.
@@ -89,9 +93,9 @@ class Console final : private InputSink {
   void buttonChanged(int button, bool down) override;
   void endRequested(EndKind kind, int status, std::string message) override;
 
-  void frame();                 // one control reading's worth of machine time
+  void frame();  // one control reading's worth of machine time
   void presentIfChanged();
-  void honourEndRequest();      // after every call into the machine that delivers input
+  void honourEndRequest();  // after every call into the machine that delivers input
   void queueTones(const std::vector<Tone>& tones);
   void beep();
   [[noreturn]] void errorReport(std::string_view what, const CallSite& site);

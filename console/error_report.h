@@ -10,15 +10,16 @@ namespace console {
 struct CallSite {
   const char* file = "";
   int line = 0;
-  // Default argument of every service that can refuse its arguments, so the report names the caller.
+  // Default argument of every service that can refuse its arguments, so the report names the
+  // caller.
   static constexpr CallSite here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     return CallSite{file, line};
   }
 };
 
 // "XXXX:YYYY": a 16-bit checksum of the calling source file's name, then its line number, both in
-// upper-case hexadecimal. A developer finds the file with `slivo --where XXXX:YYYY`-style lookups of
-// fileChecksum over the source tree (see CONTRIBUTING.md).
+// upper-case hexadecimal. A developer finds the file with `slivo --where XXXX:YYYY`-style lookups
+// of fileChecksum over the source tree (see CONTRIBUTING.md).
 std::string formatAddress(const CallSite& site);
 std::uint16_t fileChecksum(const char* path);
 

@@ -27,7 +27,8 @@ class Joystick {
   // One tick of the sampler: latch every button that is down and not yet latched.
   void sample() {
     if (!samplerOn_) return;
-    for (std::size_t i = 0; i < kButtons; ++i) latched_[i] = latched_[i] || down_[i];
+    for (std::size_t i = 0; i < kButtons; ++i)
+      latched_[i] = latched_[i] || down_[i];
   }
   // index 0..3 in latch order (A first, B first, A second, B second).
   bool takeLatch(int index) {

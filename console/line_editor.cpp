@@ -1,12 +1,14 @@
 // The line editor's keys and the reading of the answer.
 #include "console/line_editor.h"
 
+#include "console/scan_codes.h"
+
 namespace console {
 namespace {
 
-// Scan codes of the keys the editor knows.
-constexpr char kHome = 71, kLeft = 75, kRight = 77, kEnd = 79, kIns = 82, kDel = 83,
-               kCtrlEnd = 117;
+// Scan codes of the keys the editor knows, as the second byte of their key text.
+constexpr char kHome = scan::kHome, kLeft = scan::kLeft, kRight = scan::kRight, kEnd = scan::kEnd,
+               kIns = scan::kInsert, kDel = scan::kDelete, kCtrlEnd = scan::kCtrlEnd;
 
 }  // namespace
 
@@ -151,7 +153,8 @@ bool LineEditor::positionOf(std::size_t index, int& row, int& column) {
 
 LineAnswer interpretLine(std::string_view line) {
   std::size_t begin = 0;
-  while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t'))
+    ++begin;
   line.remove_prefix(begin);
   LineAnswer answer;
   if (!line.empty() && line.front() == '"') {
@@ -169,7 +172,8 @@ LineAnswer interpretLine(std::string_view line) {
   const std::size_t comma = line.find(',');
   answer.redo = comma != std::string_view::npos;
   std::string_view text = line.substr(0, comma);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
   answer.text = std::string(text);
   return answer;
 }

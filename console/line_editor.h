@@ -45,9 +45,9 @@ class LineEditor {
   bool insert_ = false;
 };
 
-// What the typed line gives: leading spaces and tabs and trailing spaces dropped; a line that begins
-// with a double quote gives the text up to the next one, unchanged. `redo` when anything but blanks
-// follows that result (a comma, or text after the closing quote).
+// What the typed line gives: leading spaces and tabs and trailing spaces dropped; a line that
+// begins with a double quote gives the text up to the next one, unchanged. `redo` when anything but
+// blanks follows that result (a comma, or text after the closing quote).
 struct LineAnswer {
   std::string text;
   bool redo = false;

@@ -1,9 +1,9 @@
 // The seam between the console services and the machine under them (a frontend of platform/).
 //
 // The console services keep all machine state (the page, the key buffer, the joystick latches, the
-// note queue, the clock); a frontend only shows, listens, keeps the pace and sounds tones. The seam is
-// declared here, on the console's side, so that the console needs no header of the platform layer:
-// each frontend implements Machine.
+// note queue, the clock); a frontend only shows, listens, keeps the pace and sounds tones. The seam
+// is declared here, on the console's side, so that the console needs no header of the platform
+// layer: each frontend implements Machine.
 #pragma once
 
 #include <array>
@@ -26,7 +26,8 @@ struct Tone {
 inline constexpr double kTimerHz = 1193180.0;
 inline constexpr double kMusicTickSeconds = 2048.0 / kTimerHz;
 
-// What the audio side pulls from. Implemented by the tune player; safe to call from an audio thread.
+// What the audio side pulls from. Implemented by the tune player; safe to call from an audio
+// thread.
 class ToneSource {
  public:
   virtual ~ToneSource() = default;
@@ -43,11 +44,12 @@ inline constexpr int kButtons = 4;
 
 // How the program is to end when a frontend or a replay asks for it.
 enum class EndKind {
-  kQuit,    // through the end of the program, as Q does: a new line, the speaker silenced
-  kStop,    // at once, the page left exactly as it is (a replay that has played its last frame)
+  kQuit,  // through the end of the program, as Q does: a new line, the speaker silenced
+  kStop,  // at once, the page left exactly as it is (a replay that has played its last frame)
 };
 
-// Where a frontend delivers input. Implemented by the console; every call is cheap and never blocks.
+// Where a frontend delivers input. Implemented by the console; every call is cheap and never
+// blocks.
 class InputSink {
  public:
   virtual ~InputSink() = default;
@@ -76,12 +78,17 @@ class Machine {
   // Called once, before anything else, with the tune player the audio side pulls tones from.
   virtual void connectTones(ToneSource& tones) { (void)tones; }
 
+  // Called once, last, as the console goes away with its tune player: from the moment this returns
+  // nothing may take tones from it any more (an audio thread included), though the machine lives
+  // on, for example to show the last picture.
+  virtual void disconnectTones() {}
+
   // The local time of day at program start (a replay: the time it recorded).
   virtual TimeOfDay startTime() = 0;
 
-  // Show the page. Called at a frame, and while the line editor waits, whenever the page, the cursor
-  // or the border changed since the last call. The references stay valid, and the page unchanged,
-  // until the next call of any Machine method.
+  // Show the page. Called at a frame, and while the line editor waits, whenever the page, the
+  // cursor or the border changed since the last call. The references stay valid, and the page
+  // unchanged, until the next call of any Machine method.
   virtual void present(const TextPage& page, const CursorState& cursor, int border) = 0;
 
   // Live: sleep until the slot of the next frame (and stay there while the game is paused: the

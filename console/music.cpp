@@ -12,14 +12,22 @@ constexpr int kOctave6Hz[7] = {4186, 4699, 5274, 5588, 6272, 7040, 7902};
 // Position of a note letter within the octave, which runs upwards from C.
 int noteIndex(char letter) {
   switch (letter) {
-    case 'C': return 0;
-    case 'D': return 1;
-    case 'E': return 2;
-    case 'F': return 3;
-    case 'G': return 4;
-    case 'A': return 5;
-    case 'B': return 6;
-    default: return -1;
+    case 'C':
+      return 0;
+    case 'D':
+      return 1;
+    case 'E':
+      return 2;
+    case 'F':
+      return 3;
+    case 'G':
+      return 4;
+    case 'A':
+      return 5;
+    case 'B':
+      return 6;
+    default:
+      return -1;
   }
 }
 
@@ -75,7 +83,8 @@ std::optional<std::vector<Tone>> parseMusic(std::string_view text, MusicSettings
       // A whole note at tempo 1 lasts 139776 music ticks; normal articulation sounds 7/8 of it.
       const std::uint32_t d = static_cast<std::uint32_t>(139776 / (s.tempo * s.length));
       const std::uint32_t sounding = d * 7 / 8 > 0 ? d * 7 / 8 : 1;
-      tones.push_back(Tone{static_cast<std::uint32_t>(noteFrequencyHz(noteIndex(c), s.octave)), sounding});
+      tones.push_back(
+          Tone{static_cast<std::uint32_t>(noteFrequencyHz(noteIndex(c), s.octave)), sounding});
       if (d / 8 > 0) tones.push_back(Tone{0, d / 8});
     } else {
       return std::nullopt;

@@ -10,9 +10,9 @@
 namespace console {
 
 struct MusicSettings {
-  int octave = 4;       // 0..6
-  int length = 4;       // a note lasts 1/length of a whole note, 1..64
-  int tempo = 120;      // quarter notes a minute, 32..255
+  int octave = 4;   // 0..6
+  int length = 4;   // a note lasts 1/length of a whole note, 1..64
+  int tempo = 120;  // quarter notes a minute, 32..255
   bool background = false;
 };
 
@@ -20,8 +20,8 @@ struct MusicSettings {
 int noteFrequencyHz(int note, int octave);
 
 // Turns a music text into queue entries: "MB"/"MF", "O0".."O6", "L1".."L64", the notes "A".."G";
-// blanks and ";" are skipped, lower case counts as upper case. Nothing (and settings untouched) when
-// the text is malformed or a number is out of range.
+// blanks and ";" are skipped, lower case counts as upper case. Nothing (and settings untouched)
+// when the text is malformed or a number is out of range.
 std::optional<std::vector<Tone>> parseMusic(std::string_view text, MusicSettings& settings);
 
 }  // namespace console

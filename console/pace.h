@@ -9,8 +9,8 @@ namespace console {
 // 18.2 a second); any other positive rate may be asked for.
 class Pace {
  public:
-  // The rates a run may be asked for. A slower one would take over a quarter of an hour a frame, and
-  // its clock arithmetic would overflow long before the run ended; a faster one is no game.
+  // The rates a run may be asked for. A slower one would take over a quarter of an hour a frame,
+  // and its clock arithmetic would overflow long before the run ended; a faster one is no game.
   static constexpr double kSlowestPerSecond = 0.001;
   static constexpr double kFastestPerSecond = 1e9;
   static constexpr bool accepts(double framesPerSecond) {
@@ -32,7 +32,9 @@ class Pace {
   }
 
   // Music ticks (2048 timer periods) that one frame lasts: 32 at the PC timer's rate.
-  double musicTicksPerFrame() const { return isPcTimer() ? 32.0 : 1193180.0 / 2048.0 / framesPerSecond_; }
+  double musicTicksPerFrame() const {
+    return isPcTimer() ? 32.0 : 1193180.0 / 2048.0 / framesPerSecond_;
+  }
 
  private:
   explicit Pace(double framesPerSecond) : framesPerSecond_(framesPerSecond) {}

@@ -21,7 +21,9 @@ struct Cell {
 struct TextPage {
   std::array<Cell, kCells> cells{};
 
-  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; }
+  Cell& at(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
   const Cell& at(int row, int column) const {
     return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
   }

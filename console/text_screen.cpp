@@ -14,7 +14,8 @@ void TextScreen::clear() {
 
 void TextScreen::blankRow25() {
   const Cell blank{32, attribute()};
-  for (int column = 1; column <= kColumns; ++column) page_.at(kRows, column) = blank;
+  for (int column = 1; column <= kColumns; ++column)
+    page_.at(kRows, column) = blank;
   changed_ = true;
 }
 

@@ -4,13 +4,15 @@
 #include <functional>
 
 #include "console/console.h"
+#include "game/game_state.h"
 
 namespace game {
 
 // What the entry point may want to hear about; the game works the same without it.
 struct Hooks {
-  // The game-over message is on the screen and the game waits for the player.
-  std::function<void()> onGameOver;
+  // The game-over message is on the screen and the game waits for the player; `state` is the game
+  // just ended (its passes and score).
+  std::function<void(const GameState& state)> onGameOver;
 };
 
 // Runs the program from start-up: asks the joystick question, plays game after game. Leaves only

@@ -12,7 +12,7 @@ void SkierGame::runGameOver() {
   con_.moveCursor(12, 10);
   con_.printText("Q ED ESCI   ");
   con_.enableButtons();
-  if (hooks_.onGameOver) hooks_.onGameOver();
+  if (hooks_.onGameOver) hooks_.onGameOver(state_);
 
   // Keys typed during the game start nothing, not even a Q.
   while (!con_.pollKey().empty()) {

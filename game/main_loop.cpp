@@ -50,7 +50,8 @@ void SkierGame::runMainLoop() {
 
     ++s.tick;
     // Capped before the conversion, so a level past 32767 (131,068 trees) cannot overflow it.
-    s.maxTrees = s.level >= 10.0f ? std::int16_t{10} : static_cast<std::int16_t>(std::floor(s.level));
+    s.maxTrees =
+        s.level >= 10.0f ? std::int16_t{10} : static_cast<std::int16_t>(std::floor(s.level));
 
     if (advanceTrees()) return;
     bonusStep();

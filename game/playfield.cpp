@@ -8,29 +8,52 @@ namespace {
 
 // The panel as it stands without the title logo; "\xB3" is the box line that forms its left edge.
 constexpr std::string_view kPanel[23] = {
-    "\xB3" "PUNTI       _____                                 ",
-    "\xB3" "           /     \\        _____       _____       ",
-    "\xB3" "TEMPO     /       \\      /     \\     /     \\      ",
-    "\xB3" "         /         \\    /       \\   /       \\     ",
-    "\xB3" "        /           \\  /         \\ /         \\    ",
-    "\xB3" "       /             \\/           /           \\   ",
-    "\xB3" "   /\\ /               \\          /             \\  ",
-    "\xB3" "  /  \\                 \\        /               \\ ",
-    "\xB3" " /    \\                        /                  ",
-    "\xB3" "/      \\                                          ",
-    "\xB3" "        \\                                         ",
-    "\xB3" "         \\                                        ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                by TRAVENZOLI                     ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" "                                                  ",
-    "\xB3" " USA F,G,H PER MUOVERTI                          ",
+    "\xB3"
+    "PUNTI       _____                                 ",
+    "\xB3"
+    "           /     \\        _____       _____       ",
+    "\xB3"
+    "TEMPO     /       \\      /     \\     /     \\      ",
+    "\xB3"
+    "         /         \\    /       \\   /       \\     ",
+    "\xB3"
+    "        /           \\  /         \\ /         \\    ",
+    "\xB3"
+    "       /             \\/           /           \\   ",
+    "\xB3"
+    "   /\\ /               \\          /             \\  ",
+    "\xB3"
+    "  /  \\                 \\        /               \\ ",
+    "\xB3"
+    " /    \\                        /                  ",
+    "\xB3"
+    "/      \\                                          ",
+    "\xB3"
+    "        \\                                         ",
+    "\xB3"
+    "         \\                                        ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                by TRAVENZOLI                     ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    "                                                  ",
+    "\xB3"
+    " USA F,G,H PER MUOVERTI                          ",
 };
 
 // The title in block letters, two pixel rows to a character row: '#' is a lit pixel. It lies on
@@ -38,19 +61,15 @@ constexpr std::string_view kPanel[23] = {
 constexpr int kLogoFirstLine = 9;
 constexpr std::size_t kLogoPosition = 15;
 constexpr std::string_view kLogo[8] = {
-    ".####..##.##................",
-    "##..##.##...................",
-    "##.....##.##.##..##..####...",
-    ".####..##.##.##..##.##..##..",
-    "....##.##.##.##..##.##..##..",
-    "....##.##.##..####..##..##..",
-    "##..##.##.##..####..##..##..",
-    ".####..##.##...##....####...",
+    ".####..##.##................", "##..##.##...................", "##.....##.##.##..##..####...",
+    ".####..##.##.##..##.##..##..", "....##.##.##.##..##.##..##..", "....##.##.##..####..##..##..",
+    "##..##.##.##..####..##..##..", ".####..##.##...##....####...",
 };
 
 std::array<std::string, 23> buildPanel() {
   std::array<std::string, 23> lines;
-  for (std::size_t k = 0; k < lines.size(); ++k) lines[k] = std::string(kPanel[k]);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    lines[k] = std::string(kPanel[k]);
   for (std::size_t row = 0; row < 4; ++row) {
     std::string& line = lines[kLogoFirstLine + row];
     for (std::size_t x = 0; x < kLogo[0].size(); ++x) {

@@ -1,5 +1,5 @@
-// Sound and gamepads for the live frontends (terminal, window): one tone output and one gamepad
-// reader that every live frontend owns and drives from its Machine methods.
+// Sound and gamepads for the live frontends (terminal, window): the interfaces every driver
+// implements, and the one place that chooses which driver runs (devices.cpp).
 #pragma once
 
 #include <memory>
@@ -15,6 +15,8 @@ class ToneOutput {
   virtual ~ToneOutput() = default;
   // Machine::connectTones: from now on the output pulls from `tones`.
   virtual void connect(console::ToneSource& tones) = 0;
+  // Machine::disconnectTones: once this returns, `tones` is never touched again.
+  virtual void disconnect() = 0;
   // Machine::tonesQueued: entries were queued while the output may be idle.
   virtual void tonesQueued() = 0;
   // Machine::waitForTones: block until an entry has been taken (or a short while has passed).
@@ -33,16 +35,46 @@ class GamepadInput {
   virtual void releaseAll(console::InputSink& sink) = 0;
 };
 
-struct DeviceOptions {
-  bool sound = true;  // false: --mute, or over ssh without --sound
+// The gamepads of a build or a run without any: nothing is ever delivered.
+class NoGamepads final : public GamepadInput {
+ public:
+  void poll(console::InputSink&) override {}
+  void releaseAll(console::InputSink&) override {}
 };
 
-// Never null. With sound off, or when no audio device opens, a silent output that drains the queue
-// at the tunes' own pace; `warning` then gets one line for stderr (empty when sound was turned off
+// Which drivers a frontend wants first: the terminal the system's own (light: no SDL in the
+// process), the window SDL's (already loaded for the window itself).
+enum class DriverFamily { kSystem, kSdl };
+
+struct DeviceOptions {
+  bool sound = true;  // false: --mute, or over ssh without --sound
+  DriverFamily family = DriverFamily::kSystem;
+};
+
+// A driver as the choice in devices.cpp sees it: a name for messages and --version, and how to open
+// it. `open` returns null when the device cannot be had, with `error` saying why in a few words.
+struct ToneDriver {
+  const char* name;
+  DriverFamily family;
+  std::unique_ptr<ToneOutput> (*open)(std::string& error);
+};
+struct GamepadDriver {
+  const char* name;
+  DriverFamily family;
+  std::unique_ptr<GamepadInput> (*open)(std::string& error);
+};
+
+// Never null. Tries the built-in drivers of options.family in order (the other family's when this
+// build has none of it); with sound off, or when none opens, a silent output that drains the queue
+// at the tunes' own pace. `warning` then gets one line for stderr (empty when sound was turned off
 // on purpose).
 std::unique_ptr<ToneOutput> openToneOutput(const DeviceOptions& options, std::string& warning);
 
-// Never null; without a gamepad subsystem, one that delivers nothing.
-std::unique_ptr<GamepadInput> openGamepads(std::string& warning);
+// Never null; the same choice for the gamepads, and NoGamepads when none opens.
+std::unique_ptr<GamepadInput> openGamepads(const DeviceOptions& options, std::string& warning);
+
+// The names of the drivers built in, for --version: "ALSA, SDL" (or "none").
+std::string toneDriverNames();
+std::string gamepadDriverNames();
 
 }  // namespace platform

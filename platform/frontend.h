@@ -15,8 +15,8 @@ struct FrontendOptions {
   DeviceOptions devices;
   // Window only.
   bool fullscreen = false;
-  bool squarePixels = false;   // --aspect square: 720x400 as it is, not stretched to 4:3
-  bool integerScale = false;   // --scale integer
+  bool squarePixels = false;  // --aspect square: 720x400 as it is, not stretched to 4:3
+  bool integerScale = false;  // --scale integer
 };
 
 // A frontend that cannot start (not a terminal, TERM=dumb, no window system) throws

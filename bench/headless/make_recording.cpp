@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/headless/generated_recording.h"
+#include "tests/support/generated_recording.h"
 
 int main(int argc, char** argv) {
   long long frames = argc > 1 ? std::atoll(argv[1]) : 0;
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: slivo_make_recording FRAMES [SEED] [--joystick]\n");
     return 2;
   }
-  const std::string text = bench::generatedRecording(frames, seed, joystick);
+  const std::string text = slivo_test::generatedRecording(frames, seed, joystick);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }

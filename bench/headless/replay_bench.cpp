@@ -6,35 +6,30 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/headless/generated_recording.h"
-#include "console/console.h"
-#include "game/game.h"
+#include "app/session.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/recording.h"
-#include "platform/replay/replay_machine.h"
+#include "platform/replay/recording_reader.h"
+#include "tests/support/generated_recording.h"
 
 int main(int argc, char** argv) {
   const long long frames = argc > 1 ? std::atoll(argv[1]) : 2000000;
   platform::RecordingError error;
-  auto recording = platform::parseRecording(bench::generatedRecording(frames, 7, false), error);
+  auto recording =
+      platform::parseRecording(slivo_test::generatedRecording(frames, 7, false), error);
   if (!recording) {
     std::fprintf(stderr, "%s\n", error.text().c_str());
     return 1;
   }
-  int games = 0;
   const auto start = std::chrono::steady_clock::now();
   platform::HeadlessMachine headless(recording->pace());
-  platform::ReplayMachine replay(headless, *recording);
-  console::Console console(replay, recording->pace());
-  game::Hooks hooks;
-  hooks.onGameOver = [&] { ++games; };
-  try {
-    game::runProgram(console, hooks);
-  } catch (const console::ProgramEnd&) {
-  }
+  app::Session session;
+  session.replay = std::move(recording);
+  const app::SessionResult run = app::runSession(headless, std::move(session));
+  const int games = run.games;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double played = static_cast<double>(console.framesPlayed());
+  const double played = static_cast<double>(run.frames);
   std::printf("%.0f frames (passes and game-over waits), %d games, %.3f s: %.0f frames a second\n",
               played, games, seconds, played / seconds);
   return 0;

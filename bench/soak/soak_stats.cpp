@@ -21,11 +21,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdint>
 #include <cstdio>
 
-#include "console/console.h"
-#include "game/skier_game.h"
+#include "app/session.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/recording.h"
-#include "platform/replay/replay_machine.h"
+#include "platform/replay/recording_reader.h"
 
 namespace {
 
@@ -52,38 +51,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "slivo_soak_stats: %s: %s\n", argv[1], error.text().c_str());
     return 2;
   }
-  const console::Pace pace = recording->pace();
   const std::int64_t frames = recording->stopFrame();
-  platform::HeadlessMachine headless(pace);
-  platform::ReplayMachine replay(headless, std::move(*recording));
-  console::Console console(replay, pace);
-  game::Hooks hooks;
-  game::SkierGame game(console, hooks);
+  platform::HeadlessMachine headless(recording->pace());
+  app::Session session;
+  session.replay = std::move(recording);
 
-  int games = 0;
   std::int64_t longestPasses = 0;
   std::int32_t bestScore = 0;
   // The most heap in use at a game over in the second tenth of the frames, and in the last tenth;
   // nothing is kept per game, so that the count itself does not grow.
   std::size_t early = 0;
   std::size_t late = 0;
-  hooks.onGameOver = [&] {
-    ++games;
-    longestPasses = std::max(longestPasses, game.state().tick);
-    bestScore = std::max(bestScore, game.state().score);
-    const std::int64_t frame = console.framesPlayed();
-    if (frame >= frames / 10 && frame < frames / 5) early = std::max(early, heapInUse());
-    if (frame >= frames - frames / 10) late = std::max(late, heapInUse());
+  session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
+    longestPasses = std::max(longestPasses, over.passes);
+    bestScore = std::max(bestScore, over.score);
+    if (over.frame >= frames / 10 && over.frame < frames / 5) early = std::max(early, heapInUse());
+    if (over.frame >= frames - frames / 10) late = std::max(late, heapInUse());
   };
-  int status = 0;
-  try {
-    game.run();
-  } catch (const console::ProgramEnd& end) {
-    status = end.status;
-  }
+  const app::SessionResult run = app::runSession(headless, std::move(session));
+  const int status = run.status;
+  const int games = run.games;
   std::printf("%lld frames, %d games, longest game %lld passes, best score %d",
-              static_cast<long long>(console.framesPlayed()), games,
-              static_cast<long long>(longestPasses), bestScore);
+              static_cast<long long>(run.frames), games, static_cast<long long>(longestPasses),
+              bestScore);
   if (early > 0 && late > 0) std::printf(", heap in use %zu bytes early, %zu late", early, late);
   std::printf("\n");
   return status;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/sdl/square_synth.h"
+#include "platform/sound/square_synth.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ processor time of the program (all its threads) and of the X server from /proc o
 program records its input (--record), and the frames of the recording over the time of play give
 the pace.
 
-Usage: python3 bench/window/cpu_while_playing.py BUILD/game/slivo [SECONDS] [-- SLIVO OPTIONS]
+Usage: python3 bench/window/cpu_while_playing.py BUILD/app/slivo [SECONDS] [-- SLIVO OPTIONS]
 Needs Debian's xvfb and xdotool.
 """
 

@@ -7,6 +7,7 @@
 
 #include "platform/frontend.h"
 #include "platform/vga/text_renderer.h"
+#include "platform/window/window_frontend.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void presentFrame(benchmark::State& state) {
   options.squarePixels = state.range(0) != 0;
   options.integerScale = state.range(0) != 0;
   const bool everyCell = state.range(1) != 0;
-  auto machine = platform::makeWindowFrontend(options);
+  auto machine = platform::window::openWindow(options);
   console::TextPage page = busyPage();
   std::uint8_t code = 0;
   for (auto _ : state) {

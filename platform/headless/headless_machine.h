@@ -40,6 +40,7 @@ class HeadlessMachine final : public console::Machine {
   std::int64_t toneTick() const { return nowTick_; }
 
   void connectTones(console::ToneSource& tones) override { tones_ = &tones; }
+  void disconnectTones() override { tones_ = nullptr; }
   console::TimeOfDay startTime() override { return start_; }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,

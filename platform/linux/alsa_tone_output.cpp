@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/square_synth.h"
+#include "platform/sound/square_synth.h"
 
 namespace platform {
 
@@ -218,6 +218,12 @@ void AlsaToneOutput::connect(console::ToneSource& tones) {
   device_->source = &tones;
 }
 
+void AlsaToneOutput::disconnect() {
+  // The writing thread renders under this lock, so once it is ours the source is free.
+  std::lock_guard lock(device_->mutex);
+  device_->source = nullptr;
+}
+
 void AlsaToneOutput::tonesQueued() {
   {
     std::lock_guard lock(device_->mutex);
@@ -242,6 +248,15 @@ void AlsaToneOutput::silence() {
 
 int AlsaToneOutput::sampleRateHz() const {
   return device_->rateHz;
+}
+
+std::unique_ptr<ToneOutput> openAlsaTones(std::string& error) {
+  const std::string name = alsaDeviceName();
+  if (name.empty()) {
+    error = "SLIVO_ALSA_DEVICE is not a device name";
+    return nullptr;
+  }
+  return AlsaToneOutput::open(name, error);
 }
 
 }  // namespace platform

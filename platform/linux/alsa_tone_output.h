@@ -21,6 +21,7 @@ class AlsaToneOutput final : public ToneOutput {
   ~AlsaToneOutput() override;
 
   void connect(console::ToneSource& tones) override;
+  void disconnect() override;
   void tonesQueued() override;
   void waitForTones(console::ToneSource& tones) override;
   void silence() override;
@@ -38,5 +39,8 @@ class AlsaToneOutput final : public ToneOutput {
 // other than a plain device name (a name such as "hw:1,0" or "plughw:CARD=PCH"): a path or a
 // quoted definition could make ALSA write a file or run a command.
 std::string alsaDeviceName();
+
+// The ALSA driver of platform/devices.cpp: the device alsaDeviceName() names, or null and why.
+std::unique_ptr<ToneOutput> openAlsaTones(std::string& error);
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/gamepad_mapping.h"
+#include "platform/shared/gamepad_mapping.h"
 
 namespace platform {
 namespace {
@@ -171,6 +171,10 @@ void JoystickGamepads::releaseAll(console::InputSink& sink) {
   if (!s.delivered) return;
   s.releasedAt = s.last;
   s.deliver(sink, {128, 128, 128, 128}, {});
+}
+
+std::unique_ptr<GamepadInput> openJoystickGamepads(std::string&) {
+  return std::make_unique<JoystickGamepads>();
 }
 
 }  // namespace platform

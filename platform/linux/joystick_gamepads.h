@@ -34,4 +34,7 @@ class JoystickGamepads final : public GamepadInput {
   std::unique_ptr<State> state_;
 };
 
+// The joystick driver of platform/devices.cpp. Always opens: pads are looked for at every rescan.
+std::unique_ptr<GamepadInput> openJoystickGamepads(std::string& error);
+
 }  // namespace platform

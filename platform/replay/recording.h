@@ -1,9 +1,10 @@
-// Recording files, version 1: the input events of a run with their frames, read and written.
+// Recording files, version 1: the input events of a run with their frames, and their text.
 //
 // A recording is a text file, one record a line:
 //   slivo-recording 1 | clock HH:MM:SS.hh | speed F | key F TEXT | stick F AX AY BX BY |
 //   button F N 0/1 | check F HASH | end F
-// `#` starts a comment. Both the parser and the writer go through InputEvent, and replay and
+// `#` starts a comment. The reader (recording_reader.h) and the writer (recording_writer.h) go
+// through InputEvent, and replay and
 // recording deliver events through deliver(), so that what is written is what is played back.
 #pragma once
 
@@ -77,16 +78,6 @@ struct RecordingError {
   std::string text() const;
 };
 
-// More than this is refused rather than read: no run of the game comes near it.
-inline constexpr std::size_t kMaxRecordingBytes = 64u << 20;
-
-// Parses a whole recording; on failure returns nothing and fills `error`.
-std::optional<Recording> parseRecording(std::string_view text, RecordingError& error);
-// Reads at most kMaxRecordingBytes from the stream and parses them.
-std::optional<Recording> parseRecording(std::istream& in, RecordingError& error);
-// Reads the file at `path`; an unreadable file is an error of line 0 naming the reason.
-std::optional<Recording> loadRecording(const std::string& path, RecordingError& error);
-
 // A key's text as the file writes it: printable ASCII as it is, everything else (space, backslash,
 // control codes, bytes above 126) as \xHH; `#` too, as \x23, since it would start a comment. Both
 // bytes of a scan-code key are written \xHH (Up is \x00\x48).
@@ -96,25 +87,5 @@ std::optional<std::string> unescapeKey(std::string_view text, std::string& error
 
 // "HH:MM:SS.hh" of a time of day (0 <= hundredths < one day).
 std::string formatClock(console::TimeOfDay time);
-
-// Writes a recording line by line, flushing each line as it is written, so that a crash or a kill
-// loses nothing already played. Frames passed in must never decrease.
-class RecordingWriter {
- public:
-  explicit RecordingWriter(std::ostream& out) : out_(out) {}
-
-  // The first lines: the version, the clock, and the speed unless it is the PC timer's rate.
-  void writeHeader(console::TimeOfDay clock, const console::Pace& pace);
-  void write(const InputEvent& event);
-  void writeCheck(std::int64_t frame, std::uint64_t hash);
-  void writeEnd(std::int64_t frame);
-
-  // False once a write has failed (a full disk): the file is then incomplete.
-  bool good() const;
-
- private:
-  void line(const std::string& text);
-  std::ostream& out_;
-};
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "console/machine.h"
 #include "console/pace.h"
 #include "platform/replay/recording.h"
+#include "platform/replay/recording_writer.h"
 
 namespace platform {
 
@@ -35,6 +36,7 @@ class RecordingMachine final : public console::Machine {
   bool finished() const { return finished_; }
 
   void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
+  void disconnectTones() override { inner_.disconnectTones(); }
   console::TimeOfDay startTime() override { return start_; }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,

@@ -28,6 +28,7 @@ class ReplayMachine final : public console::Machine {
                                          const console::TextPage& page) const;
 
   void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
+  void disconnectTones() override { inner_.disconnectTones(); }
   // The recording's clock line.
   console::TimeOfDay startTime() override { return recording_.clock; }
   void present(const console::TextPage& page,

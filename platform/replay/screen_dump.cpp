@@ -1,7 +1,7 @@
 // The screen dump, built as one string.
 #include "platform/replay/screen_dump.h"
 
-#include "platform/cp437.h"
+#include "platform/shared/cp437.h"
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 // Gamepads through SDL2's game controller API (raw joysticks as a fallback), seen as the game
 // port's two joysticks.
+#include "platform/sdl/sdl_gamepads.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/gamepad_mapping.h"
+#include "platform/shared/gamepad_mapping.h"
 
 namespace platform {
 namespace {
@@ -176,20 +178,13 @@ class SdlGamepads final : public GamepadInput {
   std::optional<PortReading> releasedAt_;  // set by releaseAll until the pads change
 };
 
-class NoGamepads final : public GamepadInput {
- public:
-  void poll(console::InputSink&) override {}
-  void releaseAll(console::InputSink&) override {}
-};
-
 }  // namespace
 
-std::unique_ptr<GamepadInput> openGamepads(std::string& warning) {
-  warning.clear();
+std::unique_ptr<GamepadInput> openSdlGamepads(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    warning = std::string("no gamepads: ") + SDL_GetError();
-    return std::make_unique<NoGamepads>();
+    error = SDL_GetError();
+    return nullptr;
   }
   return std::make_unique<SdlGamepads>();
 }

@@ -1,18 +1,21 @@
 // The SDL module's one exported symbol: the table of its factories for the program's loader.
-#include "platform/devices.h"
-#include "platform/frontend.h"
-#include "platform/sdl_loader.h"
+#include "platform/sdl/sdl_gamepads.h"
+#include "platform/sdl/sdl_loader.h"
+#include "platform/sdl/sdl_tone_output.h"
+#ifdef SLIVO_HAVE_WINDOW
+#include "platform/window/window_frontend.h"
+#endif
 
 namespace {
 
 const platform::sdl_module::Factories kFactories{
     .interfaceVersion = platform::sdl_module::kInterfaceVersion,
-    .openToneOutput = &platform::openToneOutput,
-    .openGamepads = &platform::openGamepads,
+    .openTones = &platform::openSdlTones,
+    .openGamepads = &platform::openSdlGamepads,
 #ifdef SLIVO_HAVE_WINDOW
-    .makeWindowFrontend = &platform::makeWindowFrontend,
+    .openWindow = &platform::window::openWindow,
 #else
-    .makeWindowFrontend = nullptr,
+    .openWindow = nullptr,
 #endif
 };
 

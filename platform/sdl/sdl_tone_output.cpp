@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "platform/sdl/square_synth.h"
-#include "platform/silent_tones.h"
+#include "platform/sound/silent_tones.h"
+#include "platform/sound/square_synth.h"
 
 namespace platform {
 
@@ -150,6 +150,13 @@ void SdlToneOutput::connect(console::ToneSource& tones) {
   SDL_UnlockAudioDevice(device_->id);
 }
 
+void SdlToneOutput::disconnect() {
+  // The callback runs under the device's lock, so once it is ours the source is free.
+  SDL_LockAudioDevice(device_->id);
+  device_->source = nullptr;
+  SDL_UnlockAudioDevice(device_->id);
+}
+
 void SdlToneOutput::tonesQueued() {
   // The device stays paused until there is something to play; from then on the callback asks for
   // tones by itself.
@@ -177,13 +184,10 @@ int SdlToneOutput::sampleRateHz() const {
   return device_->synth->sampleRateHz();
 }
 
-std::unique_ptr<ToneOutput> openToneOutput(const DeviceOptions& options, std::string& warning) {
-  warning.clear();
-  if (!options.sound) return std::make_unique<SilentTones>();
-  std::string error;
-  if (auto output = SdlToneOutput::open(error)) return output;
-  warning = "no sound: " + (error.empty() ? std::string("no audio device") : error);
-  return std::make_unique<SilentTones>();
+std::unique_ptr<ToneOutput> openSdlTones(std::string& error) {
+  auto output = SdlToneOutput::open(error);
+  if (!output && error.empty()) error = "no audio device";
+  return output;
 }
 
 }  // namespace platform

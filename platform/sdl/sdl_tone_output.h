@@ -19,6 +19,7 @@ class SdlToneOutput final : public ToneOutput {
   ~SdlToneOutput() override;
 
   void connect(console::ToneSource& tones) override;
+  void disconnect() override;
   void tonesQueued() override;
   void waitForTones(console::ToneSource& tones) override;
   void silence() override;
@@ -32,5 +33,8 @@ class SdlToneOutput final : public ToneOutput {
   explicit SdlToneOutput(std::unique_ptr<Device> device);
   std::unique_ptr<Device> device_;
 };
+
+// The SDL module's sound driver: the default audio device, or null and why.
+std::unique_ptr<ToneOutput> openSdlTones(std::string& error);
 
 }  // namespace platform

@@ -4,12 +4,17 @@
 #include <array>
 #include <charconv>
 
-#include "platform/cp437.h"
+#include "console/scan_codes.h"
+#include "platform/shared/cp437.h"
+#include "platform/shared/utf8.h"
 
 namespace platform {
 namespace {
 
-// Keys without a character code, and their PC scan codes plain, with Shift, with Ctrl, with Alt.
+namespace scan = console::scan;
+
+// Keys without a character code, and their PC scan codes plain, with Shift, with Ctrl, with Alt;
+// the rows in the order of Named.
 enum class Named {
   kUp,
   kDown,
@@ -41,29 +46,29 @@ struct ScanCodes {
 };
 
 constexpr std::array<ScanCodes, 23> kScanCodes = {{
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {76, 76, 143, 76},     // keypad 5
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {scan::kUp, scan::kUp, 141, 152},
+    {scan::kDown, scan::kDown, 145, 160},
+    {scan::kLeft, scan::kLeft, 115, 155},
+    {scan::kRight, scan::kRight, 116, 157},
+    {scan::kHome, scan::kHome, 119, 151},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, 159},
+    {scan::kPageUp, scan::kPageUp, 132, 153},
+    {scan::kPageDown, scan::kPageDown, 118, 161},
+    {scan::kInsert, scan::kInsert, 146, 162},
+    {scan::kDelete, scan::kDelete, 147, 163},
+    {scan::kCentre, scan::kCentre, 143, scan::kCentre},
+    {scan::kF1, 84, 94, 104},
+    {60, 85, 95, 105},   // F2
+    {61, 86, 96, 106},   // F3
+    {62, 87, 97, 107},   // F4
+    {63, 88, 98, 108},   // F5
+    {64, 89, 99, 109},   // F6
+    {65, 90, 100, 110},  // F7
+    {66, 91, 101, 111},  // F8
+    {67, 92, 102, 112},  // F9
+    {68, 93, 103, 113},  // F10
+    {scan::kF11, 135, 137, 139},
+    {scan::kF12, 136, 138, 140},
 }};
 
 // Alt with a letter or digit: the scan code of that key.
@@ -83,8 +88,8 @@ Modifier fromXtermParameter(int value) {
   return Modifier::kShift;
 }
 
-std::string scanKey(std::uint8_t scan) {
-  return std::string{'\0', static_cast<char>(scan)};
+std::string scanKey(std::uint8_t code) {
+  return scan::keyText(code);
 }
 
 std::string namedKey(Named key, Modifier modifier) {
@@ -281,7 +286,7 @@ Step decodeCsi(std::string_view p) {
     named = tildeKey(values[0]);
     modifier = final == '~' ? fromXtermParameter(values[1]) : Modifier::kCtrl;
   } else if (final == 'Z') {
-    return {index + 1, key(scanKey(15))};  // Shift-Tab
+    return {index + 1, key(scanKey(scan::kShiftTab))};
   } else {
     named = letterKey(final);
     modifier = fromXtermParameter(values[1]);
@@ -304,38 +309,13 @@ Step decodeSs3(std::string_view p) {
   return {index + 1, std::nullopt};
 }
 
-Step decodeUtf8(std::string_view p) {
-  const auto lead = static_cast<unsigned char>(p[0]);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-  } else {
-    return {1, std::nullopt};  // not a lead byte
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == p.size()) return {};
-    const auto next = static_cast<unsigned char>(p[i]);
-    if ((next & 0xC0) != 0x80) return {i, std::nullopt};  // cut short: drop the broken part
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  // Overlong forms and surrogates are no characters: dropped, so that no byte sequence can make a
-  // code 0, a Ctrl-Break or an Enter that was never typed.
-  constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint < kShortest[length] || codePoint > 0x10FFFF ||
-      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    return {length, std::nullopt};
-  }
-  const auto code = unicodeToCp437(codePoint);
-  if (!code) return {length, std::nullopt};
-  return {length, key(std::string(1, static_cast<char>(*code)))};
+Step decodeText(std::string_view p) {
+  const Utf8Step step = decodeUtf8(p);
+  if (step.length == 0) return {};
+  if (!step.codePoint) return {step.length, std::nullopt};
+  const auto code = unicodeToCp437(*step.codePoint);
+  if (!code) return {step.length, std::nullopt};
+  return {step.length, key(std::string(1, static_cast<char>(*code)))};
 }
 
 Step decodeOne(std::string_view p) {
@@ -350,15 +330,16 @@ Step decodeOne(std::string_view p) {
       return {2, key(scanKey(static_cast<std::uint8_t>(kLetterScanCodes[c - 'a'])))};
     if (c >= 'A' && c <= 'Z')
       return {2, key(scanKey(static_cast<std::uint8_t>(kLetterScanCodes[c - 'A'])))};
-    if (c >= '1' && c <= '9') return {2, key(scanKey(static_cast<std::uint8_t>(120 + (c - '1'))))};
-    if (c == '0') return {2, key(scanKey(129))};
+    if (c >= '1' && c <= '9')
+      return {2, key(scanKey(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1'))))};
+    if (c == '0') return {2, key(scanKey(scan::kAlt0))};
     return {1, key("\x1B")};  // Esc, then the next byte on its own
   }
   if (byte == 0x7F || byte == 0x08) return {1, key("\b")};
   if (byte == 0x1A) return {1, DecodedKey{DecodedKey::Kind::kSuspend, {}}};
   if (byte == 0) return {1, std::nullopt};
   if (byte < 0x80) return {1, key(std::string(1, static_cast<char>(byte)))};
-  return decodeUtf8(p);
+  return decodeText(p);
 }
 
 }  // namespace

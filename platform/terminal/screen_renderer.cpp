@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/shared/cp437.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-// The terminal frontend: terminal modes, signals, resizing, suspending, and the frame pace.
+// The terminal frontend: terminal modes, resizing, suspending, and the frame pace.
 #include "platform/terminal/terminal_frontend.h"
 
 #include <fcntl.h>
@@ -17,122 +17,16 @@
 #include <iostream>
 
 #include "console/error_report.h"
+#include "platform/shared/time_of_day.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
-#include "platform/time_of_day.h"
 
 namespace platform {
 namespace {
 
-// What the signal handlers share with the frontend. Signals are process-wide, so there is one of
-// these, and at most one frontend owns it at a time.
-struct SignalShared {
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  int in = -1;
-  int out = -1;
-  termios found{};                         // the modes the terminal had before we came
-  volatile std::sig_atomic_t changed = 0;  // our modes and screen are in force
-  char restore[256] = {};                  // what leaves our screen, written from a handler
-  std::size_t restoreLength = 0;
-  volatile std::sig_atomic_t endSignal = 0;
-  volatile std::sig_atomic_t stopRequested = 0;
-  volatile std::sig_atomic_t continued = 0;
-  volatile std::sig_atomic_t resized = 0;
-  bool owned = false;
-};
-SignalShared gShared;
-
-constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
-constexpr int kFatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                 SIGFPE,  SIGSEGV, SIGSYS,  SIGXCPU, SIGXFSZ};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kEscapeDelayMs = 50;
 constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
 constexpr std::size_t kMaxQueuedKeys = 64;
-
-// Async-signal-safe from here to the end of the handlers.
-void wake() {
-  const int saved = errno;
-  const char byte = 0;
-  [[maybe_unused]] const ssize_t ignored = ::write(gShared.wakeWrite, &byte, 1);
-  errno = saved;
-}
-
-void restoreFromHandler() {
-  if (!gShared.changed) return;
-  std::size_t done = 0;
-  while (done < gShared.restoreLength) {
-    const ssize_t n = ::write(gShared.out, gShared.restore + done, gShared.restoreLength - done);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  tcsetattr(gShared.in, TCSANOW, &gShared.found);
-  gShared.changed = 0;
-}
-
-extern "C" void onEndSignal(int signal) {
-  if (gShared.endSignal == 0) gShared.endSignal = signal;
-  wake();
-}
-extern "C" void onStop(int) {
-  gShared.stopRequested = 1;
-  wake();
-}
-extern "C" void onContinue(int) {
-  gShared.continued = 1;
-  wake();
-}
-extern "C" void onResize(int) {
-  gShared.resized = 1;
-  wake();
-}
-// Restores the terminal, then lets the signal do what it would have done: blocked while its
-// handler runs, the raised signal arrives with its default action as the handler returns.
-extern "C" void onFatal(int signal) {
-  restoreFromHandler();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-struct sigaction handlerFor(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  return action;
-}
-
-// The dispositions found at start, handed back at the end.
-std::array<struct sigaction, NSIG> gFoundActions;
-
-void install(int s, void (*handler)(int)) {
-  sigaction(s, nullptr, &gFoundActions[static_cast<std::size_t>(s)]);
-  const auto action = handlerFor(handler);
-  sigaction(s, &action, nullptr);
-}
-
-void installHandlers() {
-  for (int s : kEndSignals) {
-    // A signal ignored on purpose (nohup, a background job) stays ignored.
-    sigaction(s, nullptr, &gFoundActions[static_cast<std::size_t>(s)]);
-    if (gFoundActions[static_cast<std::size_t>(s)].sa_handler != SIG_IGN) install(s, onEndSignal);
-  }
-  for (int s : kFatalSignals)
-    install(s, onFatal);
-  install(SIGTSTP, onStop);
-  install(SIGCONT, onContinue);
-  install(SIGWINCH, onResize);
-}
-
-void restoreHandlers() {
-  auto restore = [](int s) { sigaction(s, &gFoundActions[static_cast<std::size_t>(s)], nullptr); };
-  for (int s : kEndSignals)
-    restore(s);
-  for (int s : kFatalSignals)
-    restore(s);
-  for (int s : kOtherSignals)
-    restore(s);
-}
 
 std::string printable(const char* text) {
   std::string out;
@@ -149,9 +43,7 @@ std::string printable(const char* text) {
 
 TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
     : decoder_(escapeDelayFromEnvironment(std::getenv("ESCDELAY"), kEscapeDelayMs)),
-      framePeriod_(std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(options.pace.frameSeconds()))) {
-  assert(!gShared.owned && "one terminal frontend at a time");
+      pacer_(options.pace.frameSeconds()) {
   // Check everything before changing anything, so that a refusal leaves the terminal untouched.
   if (!isatty(in_) || !isatty(out_))
     cannotStart("the game needs a terminal: standard input and output must both be one");
@@ -187,22 +79,10 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
 
   deviceOptions_ = options.devices;
 
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) cannotStart("no pipe for signals");
-  gShared.wakeRead = pipeEnds[0];
-  gShared.wakeWrite = pipeEnds[1];
-  gShared.in = in_;
-  gShared.out = out_;
-  tcgetattr(in_, &gShared.found);
-  const std::size_t length = std::min(leave_.size(), sizeof gShared.restore);
-  std::memcpy(gShared.restore, leave_.data(), length);
-  gShared.restoreLength = length;
-  gShared.endSignal = 0;
-  gShared.stopRequested = 0;
-  gShared.continued = 0;
-  gShared.resized = 0;
-  gShared.owned = true;
-  installHandlers();
+  termios found{};
+  tcgetattr(in_, &found);
+  found_ = found;
+  signals_ = std::make_unique<TerminalSignals>(in_, out_, found, leave_);
 
   enterModes();
   updateSize();
@@ -211,11 +91,7 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
 
 TerminalFrontend::~TerminalFrontend() {
   leaveModes();
-  restoreHandlers();
-  ::close(gShared.wakeRead);
-  ::close(gShared.wakeWrite);
-  gShared.wakeRead = gShared.wakeWrite = -1;
-  gShared.owned = false;
+  signals_.reset();
   for (const std::string& warning : warnings_)
     std::cerr << warning << '\n';
 }
@@ -223,7 +99,7 @@ TerminalFrontend::~TerminalFrontend() {
 // Raw mode: every byte reaches the program (Ctrl-C, Ctrl-S, Ctrl-Z included), nothing is echoed
 // or translated.
 void TerminalFrontend::enterModes() {
-  termios raw = gShared.found;
+  termios raw = found_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -233,35 +109,31 @@ void TerminalFrontend::enterModes() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(in_, TCSADRAIN, &raw);
-  gShared.changed = 1;
+  modesChanged_ = true;
+  signals_->setModesChanged(true);
   terminalLost_ = false;
   // Written with the redraw that always follows, in one piece.
   entering_ = true;
 }
 
 void TerminalFrontend::leaveModes() {
-  if (!gShared.changed) return;
+  if (!modesChanged_) return;
   write(leave_);
-  tcsetattr(in_, TCSADRAIN, &gShared.found);
-  gShared.changed = 0;
+  tcsetattr(in_, TCSADRAIN, &found_);
+  modesChanged_ = false;
+  signals_->setModesChanged(false);
 }
 
 // Ctrl-Z, or SIGTSTP from outside: the shell gets its terminal back, and the program stops until
 // it is continued. No frame passes meanwhile.
 void TerminalFrontend::suspend() {
-  gShared.stopRequested = 0;
   leaveModes();
-  std::signal(SIGTSTP, SIG_DFL);
-  // The whole job stops, as it would at a Ctrl-Z the terminal itself turned into a signal.
-  kill(0, SIGTSTP);
-  const auto stop = handlerFor(onStop);
-  sigaction(SIGTSTP, &stop, nullptr);
-  gShared.continued = 0;
-  if (const int s = gShared.endSignal) return requestEnd(128 + s, "");  // kill %1: just end
+  signals_->stopJob();
+  if (const int s = signals_->endSignal()) return requestEnd(128 + s, "");  // kill %1: just end
   enterModes();
   updateSize();
   redraw();
-  if (deadline_) deadline_ = Clock::now();
+  pacer_.restartAt(Clock::now());
 }
 
 void TerminalFrontend::updateSize() {
@@ -315,7 +187,7 @@ void TerminalFrontend::openDevices() {
   std::string warning;
   tones_ = openToneOutput(deviceOptions_, warning);
   if (!warning.empty()) warnings_.push_back(warning);
-  gamepads_ = openGamepads(warning);
+  gamepads_ = openGamepads(deviceOptions_, warning);
   if (!warning.empty()) warnings_.push_back(warning);
   if (toneSource_ != nullptr) tones_->connect(*toneSource_);
 }
@@ -323,6 +195,11 @@ void TerminalFrontend::openDevices() {
 void TerminalFrontend::connectTones(console::ToneSource& tones) {
   toneSource_ = &tones;
   if (tones_) tones_->connect(tones);
+}
+
+void TerminalFrontend::disconnectTones() {
+  toneSource_ = nullptr;
+  if (tones_) tones_->disconnect();
 }
 
 console::TimeOfDay TerminalFrontend::startTime() {
@@ -343,22 +220,18 @@ void TerminalFrontend::present(const console::TextPage& page,
   openDevices();
 }
 
-// Absolute deadlines one frame apart, so that no drift adds up; after a stall of more than two
-// frames (or a pause) the pace starts again from now rather than racing to catch up.
+// The pace's deadlines come from the shared FramePacer; a pause (too small, suspended) holds it.
 void TerminalFrontend::waitFrame() {
   waitedSincePoll_ = true;
-  const auto now = Clock::now();
-  if (!deadline_) deadline_ = now;
-  *deadline_ += framePeriod_;
-  if (*deadline_ < now - 2 * framePeriod_) deadline_ = now;
+  deadline_ = pacer_.next(Clock::now());
   while (!end_) {
     if (tooSmall_) {
       waitEvents(std::nullopt);
-      if (!tooSmall_) deadline_ = Clock::now() + framePeriod_;
+      if (!tooSmall_) deadline_ = pacer_.resumeAt(Clock::now());
       continue;
     }
-    if (Clock::now() >= *deadline_) return waitEvents(Clock::now());  // late: still read input
-    waitEvents(*deadline_);
+    if (Clock::now() >= deadline_) return waitEvents(Clock::now());  // late: still read input
+    waitEvents(deadline_);
   }
 }
 
@@ -405,7 +278,7 @@ bool TerminalFrontend::deliver(console::InputSink& sink) {
 }
 
 void TerminalFrontend::waitEvents(std::optional<Clock::time_point> until) {
-  pollfd fds[2] = {{gShared.wakeRead, POLLIN, 0}, {in_, POLLIN, 0}};
+  pollfd fds[2] = {{signals_->wakeFd(), POLLIN, 0}, {in_, POLLIN, 0}};
   const nfds_t count = terminalLost_ ? 1 : 2;
   // A pending escape sequence must be decided when its delay runs out.
   if (const auto escape = decoder_.deadlineMs()) {
@@ -422,11 +295,7 @@ void TerminalFrontend::waitEvents(std::optional<Clock::time_point> until) {
     timeoutPointer = &timeout;
   }
   const int ready = ppoll(fds, count, timeoutPointer, nullptr);
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
-    char drain[64];
-    while (::read(gShared.wakeRead, drain, sizeof drain) > 0) {
-    }
-  }
+  if (ready > 0 && (fds[0].revents & POLLIN)) signals_->drainWake();
   handleSignals();
   if (ready > 0 && count > 1 && fds[1].revents != 0) readTerminal();
   std::vector<DecodedKey> keys;
@@ -464,19 +333,17 @@ void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
 }
 
 void TerminalFrontend::handleSignals() {
-  if (const int signal = gShared.endSignal) requestEnd(128 + signal, "");
-  if (gShared.stopRequested) suspend();
-  if (gShared.continued) {
+  if (const int signal = signals_->endSignal()) requestEnd(128 + signal, "");
+  if (signals_->takeStopRequest()) suspend();
+  if (signals_->takeContinued()) {
     // Stopped and continued from outside: the shell may have changed the modes meanwhile.
-    gShared.continued = 0;
-    gShared.changed = 0;
+    modesChanged_ = false;
     enterModes();
     updateSize();
     redraw();
-    if (deadline_) deadline_ = Clock::now();
+    pacer_.restartAt(Clock::now());
   }
-  if (gShared.resized) {
-    gShared.resized = 0;
+  if (signals_->takeResized()) {
     updateSize();
     redraw();
   }

@@ -1,6 +1,8 @@
 // The terminal frontend: the page in a real terminal, keys from it, the pace kept with poll().
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,12 +13,14 @@
 #include "console/machine.h"
 #include "platform/devices.h"
 #include "platform/frontend.h"
+#include "platform/shared/frame_pacer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_renderer.h"
 
 namespace platform {
 
 class Terminfo;
+class TerminalSignals;
 
 // Shows the page on the terminal of standard input and output: raw mode, the alternate screen,
 // the cursor hidden except while the line editor waits. Ctrl-Z suspends, a resize redraws, a
@@ -33,6 +37,7 @@ class TerminalFrontend final : public console::Machine {
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
   void connectTones(console::ToneSource& tones) override;
+  void disconnectTones() override;
   console::TimeOfDay startTime() override;
   void present(const console::TextPage& page,
                const console::CursorState& cursor,
@@ -70,6 +75,9 @@ class TerminalFrontend final : public console::Machine {
   int in_ = 0;
   int out_ = 1;
   std::unique_ptr<Terminfo> terminfo_;
+  std::unique_ptr<TerminalSignals> signals_;
+  termios found_{};            // the modes the terminal had before we came
+  bool modesChanged_ = false;  // our modes and screen are in force
   std::unique_ptr<ScreenRenderer> renderer_;
   KeyDecoder decoder_;
   std::string enter_, leave_;  // what enters and leaves the alternate screen with a hidden cursor
@@ -85,8 +93,8 @@ class TerminalFrontend final : public console::Machine {
   std::unique_ptr<GamepadInput> gamepads_;
   std::vector<std::string> warnings_;
 
-  Clock::duration framePeriod_;
-  std::optional<Clock::time_point> deadline_;
+  FramePacer pacer_;
+  Clock::time_point deadline_{};
   bool waitedSincePoll_ = false;
 
   int width_ = 80;

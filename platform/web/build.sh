@@ -14,6 +14,7 @@ emcmake cmake -S "$repo" -B "$build" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS=-fexceptions \
   -DSLIVO_BUILD_TESTS=OFF -DSLIVO_WITH_TERMINAL=OFF -DSLIVO_WITH_SDL=OFF \
+  -DSLIVO_WITH_ALSA=OFF -DSLIVO_WITH_JOYSTICK=OFF \
   -DCMAKE_PROJECT_INCLUDE="$repo/platform/web/add_to_build.cmake" >/dev/null
 cmake --build "$build" --target slivo_web -j "$(nproc)"
 echo "The page is in $build/site: serve that folder, e.g. python3 -m http.server -d $build/site 8000"

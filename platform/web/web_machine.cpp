@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/shared/cp437.h"
 #include "platform/vga/text_renderer.h"
 #include "platform/web/web_bridge.h"
 

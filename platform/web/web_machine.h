@@ -9,7 +9,7 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
-#include "platform/gamepad_mapping.h"
+#include "platform/shared/gamepad_mapping.h"
 #include "platform/web/web_tones.h"
 
 namespace platform::web {
@@ -22,6 +22,7 @@ class WebMachine final : public console::Machine {
   explicit WebMachine(console::Pace pace = {});
 
   void connectTones(console::ToneSource& tones) override;
+  void disconnectTones() override { tones_.disconnect(); }
   console::TimeOfDay startTime() override;
   void present(const console::TextPage& page,
                const console::CursorState& cursor,

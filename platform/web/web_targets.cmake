@@ -11,9 +11,9 @@ endif()
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
-add_executable(slivo_web ${_slivo_web_dir}/web_main.cpp ${_slivo_web_dir}/web_machine.cpp
+add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_machine.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
-target_link_libraries(slivo_web PRIVATE slivo_game slivo_vga slivo_platform_base)
+target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
   OUTPUT_NAME slivo
@@ -40,8 +40,8 @@ add_custom_command(TARGET slivo_web POST_BUILD
 
 # The whole program for node, reading real files: a replay played headless there must give the
 # same screen dump as the native build (tests/web/golden_in_node.sh).
-add_executable(slivo_node ${PROJECT_SOURCE_DIR}/game/main.cpp)
-target_link_libraries(slivo_node PRIVATE slivo_game slivo_replay slivo_headless)
+add_executable(slivo_node ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(slivo_node PRIVATE slivo_app slivo_headless slivo_devices)
 target_compile_definitions(slivo_node PRIVATE SLIVO_VERSION="${PROJECT_VERSION}")
 slivo_set_options(slivo_node)
 set_target_properties(slivo_node PROPERTIES

@@ -12,6 +12,7 @@ namespace platform::web {
 class WebTones final : public ToneOutput {
  public:
   void connect(console::ToneSource& tones) override;
+  void disconnect() override { tones_ = nullptr; }
   void tonesQueued() override;
   void waitForTones(console::ToneSource& tones) override;
   void silence() override;

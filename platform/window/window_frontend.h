@@ -1,53 +1,22 @@
 // The window frontend (SDL2): the text page drawn as the VGA showed it, keys from the keyboard, the
-// frame pace kept by sleeping. makeWindowFrontend of platform/frontend.h builds it; this header
-// adds the geometry it uses and a read-back for tests.
+// frame pace kept by sleeping. The SDL module hands openWindow to the program, whose
+// makeWindowFrontend (platform/frontend.h) calls it; this header adds a read-back for tests.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "console/machine.h"
-#include "platform/vga/text_renderer.h"
+#include "platform/frontend.h"
+#include "platform/window/window_geometry.h"
+#include "platform/window/window_presenter.h"
 
 namespace platform::window {
 
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// The window frontend. Throws console::ProgramEnd{2, ...} without a window system, having changed
+// nothing.
+std::unique_ptr<console::Machine> openWindow(const FrontendOptions& options);
 
-// The margin of border colour around the text area at scale 1, in VGA pixels.
-inline constexpr int kBorderX = 18;
-inline constexpr int kBorderY = 16;
-
-// How tall a VGA pixel is shown: 720x400 filled a 4:3 screen, so 1.35 times its width, or 1 with
-// square pixels.
-double pixelHeight(bool squarePixels);
-
-// Where the text area goes in an output of the given size in pixels: as large as fits with its
-// border margin, centred, keeping the pixel shape. With integerScale, a whole number of output
-// pixels a VGA pixel each way (the height's number the one nearest the pixel shape), unless not
-// even one fits.
-Rect textArea(int outputWidth, int outputHeight, bool squarePixels, bool integerScale);
-
-// The size of a new window for a screen whose usable area is the given size: a whole multiple of
-// the picture where one fits in nine tenths of it, otherwise the largest that fits.
-Rect initialWindowSize(int usableWidth, int usableHeight, bool squarePixels, bool integerScale);
-
-// What the window shows, read back from its renderer: 0xRRGGBB pixels at the output size.
-struct Capture {
-  int width = 0;
-  int height = 0;
-  Rect text;
-  vga::BlinkPhase blink;  // the phase it was drawn in
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// For tests. `machine` must have come from makeWindowFrontend; draws the current picture first.
+// For tests. `machine` must have come from openWindow; draws the current picture first.
 Capture captureWindow(console::Machine& machine);
 
 }  // namespace platform::window

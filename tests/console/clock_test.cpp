@@ -19,7 +19,8 @@ TEST(GameClockTest, RoundsTheSecondsToTheNearestWithoutWrappingTheHours) {
       {at(23, 59, 59, 50), "24:00:00"}, {at(0, 0, 0, 0), "00:00:00"},
       {at(0, 0, 0, 50), "00:00:01"},    {at(9, 5, 7, 99), "09:05:08"},
   };
-  for (const auto& c : cases) EXPECT_EQ(GameClock::formatRounded(c.hundredths), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(GameClock::formatRounded(c.hundredths), c.text);
 }
 
 TEST(GameClockTest, ParsesOnlyValidTimes) {

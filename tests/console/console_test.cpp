@@ -9,12 +9,12 @@
 #include <regex>
 #include <string>
 
-#include "tests/console/fake_machine.h"
+#include "tests/support/scripted_machine.h"
 
 namespace console {
 namespace {
 
-using testing::FakeMachine;
+using FakeMachine = slivo_test::ScriptedMachine;
 const std::string kUp{static_cast<char>(0), 72};
 
 std::string rowText(const Console& console, int row, int from, int length) {
@@ -49,7 +49,12 @@ TEST(ConsoleTest, RefusedArgumentsEndTheProgramWithTheReportOnScreen) {
       {"column 81", [](Console& c) { c.moveCursor(3, 81); }, "Illegal function call"},
       {"stick 4", [](Console& c) { c.readStick(4); }, "Illegal function call"},
       {"buttons off", [](Console& c) { c.buttonState(2); }, "Illegal function call"},
-      {"button 8", [](Console& c) { c.enableButtons(); c.buttonState(8); }, "Illegal function call"},
+      {"button 8",
+       [](Console& c) {
+         c.enableButtons();
+         c.buttonState(8);
+       },
+       "Illegal function call"},
       {"bad time", [](Console& c) { c.setClock("25:00:00"); }, "Illegal function call"},
       {"bad music", [](Console& c) { c.playTune("MB Z"); }, "Illegal function call"},
       {"real too large", [](Console& c) { c.toInt16(32767.5); }, "Overflow"},
@@ -69,7 +74,7 @@ TEST(ConsoleTest, RefusedArgumentsEndTheProgramWithTheReportOnScreen) {
     EXPECT_EQ(rowText(console, 6, 1, static_cast<int>(end.message.size())), end.message);
     EXPECT_EQ(console.page().at(6, 1).attr, 0x14);
     EXPECT_EQ(console.cursor().row, 8);
-    EXPECT_EQ(machine.silenced_, 1);
+    EXPECT_EQ(machine.silenced, 1);
   }
 }
 
@@ -99,7 +104,10 @@ TEST(ConsoleTest, PrintNumberWritesASignPlaceTheDigitsAndABlank) {
   struct Case {
     std::int32_t value;
     const char* text;
-  } cases[] = {{0, " 0 "}, {-32768, "-32768 "}, {10, " 10 "}, {40000, " 40000 "},
+  } cases[] = {{0, " 0 "},
+               {-32768, "-32768 "},
+               {10, " 10 "},
+               {40000, " 40000 "},
                {-2147483647 - 1, "-2147483648 "}};
   for (const auto& c : cases) {
     console.moveCursor(2, 32);
@@ -112,11 +120,13 @@ TEST(ConsoleTest, PrintNumberWritesASignPlaceTheDigitsAndABlank) {
 
 TEST(ConsoleTest, KeysWaitInABufferOfFifteenAndComeOneAFrame) {
   FakeMachine machine;
-  for (int i = 0; i < 17; ++i) machine.keyAt(1, std::string(1, static_cast<char>('a' + i)));
+  for (int i = 0; i < 17; ++i)
+    machine.keyAt(1, std::string(1, static_cast<char>('a' + i)));
   machine.keyAt(3, kUp);
   Console console(machine);
   std::string taken;
-  for (int i = 0; i < 16; ++i) taken += console.pollKey();
+  for (int i = 0; i < 16; ++i)
+    taken += console.pollKey();
   EXPECT_EQ(taken, "abcdefghijklmno" + kUp);
   EXPECT_EQ(console.framesPlayed(), 16);
   EXPECT_EQ(console.pollKey(), "");
@@ -173,10 +183,11 @@ TEST(ConsoleTest, TunesQueueInBackgroundAndAFullQueueWaitsForRoom) {
   auto tones = machine.drainTones();
   ASSERT_EQ(tones.size(), 28u);
   EXPECT_EQ(tones[14], (Tone{1047, 31}));
-  EXPECT_TRUE(machine.taken_.empty());
+  EXPECT_TRUE(machine.taken.empty());
   // 19 tunes of 14 entries overflow the 256 entries: the machine is asked to make room.
-  for (int i = 0; i < 19; ++i) console.playTune("MB CDEFGAB");
-  EXPECT_EQ(machine.taken_.size(), 19u * 14 - 256);
+  for (int i = 0; i < 19; ++i)
+    console.playTune("MB CDEFGAB");
+  EXPECT_EQ(machine.taken.size(), 19u * 14 - 256);
 }
 
 TEST(ConsoleTest, EndRequestsFromTheMachine) {
@@ -201,12 +212,13 @@ TEST(ConsoleTest, EndRequestsFromTheMachine) {
 
 TEST(ConsoleTest, TheClockStartsFromTheMachineAndRunsOnFrames) {
   FakeMachine machine;
-  machine.setStart(((10 * 60 + 7) * 60 + 45) * 100 + 20);
+  machine.start.hundredths = ((10 * 60 + 7) * 60 + 45) * 100 + 20;
   Console console(machine);
   EXPECT_EQ(console.getClock(), "10:07:45");
   console.setClock("00:00:00");
   EXPECT_EQ(console.getClock(), "00:00:00");
-  for (int i = 0; i < 10; ++i) console.pollKey();
+  for (int i = 0; i < 10; ++i)
+    console.pollKey();
   EXPECT_EQ(console.getClock(), "00:00:01");
 }
 
@@ -230,13 +242,13 @@ TEST(ConsoleTest, PresentsOnlyWhenSomethingChanged) {
   FakeMachine machine;
   Console console(machine);
   console.pollKey();
-  const int first = machine.presents_;
+  const int first = machine.presents;
   console.pollKey();
   console.pollKey();
-  EXPECT_EQ(machine.presents_, first);
+  EXPECT_EQ(machine.presents, first);
   console.printText("x");
   console.pollKey();
-  EXPECT_EQ(machine.presents_, first + 1);
+  EXPECT_EQ(machine.presents, first + 1);
 }
 
 }  // namespace

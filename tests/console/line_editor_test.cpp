@@ -6,15 +6,15 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "tests/console/fake_machine.h"
+#include "tests/support/scripted_machine.h"
 
 namespace console {
 namespace {
 
-using testing::FakeMachine;
+using FakeMachine = slivo_test::ScriptedMachine;
 
-const std::string kLeft{'\0', 75}, kRight{'\0', 77}, kEnd{'\0', 79}, kIns{'\0', 82},
-    kDel{'\0', 83}, kCtrlEnd{'\0', 117}, kHome{'\0', 71}, kUp{'\0', 72};
+const std::string kLeft{'\0', 75}, kRight{'\0', 77}, kEnd{'\0', 79}, kIns{'\0', 82}, kDel{'\0', 83},
+    kCtrlEnd{'\0', 117}, kHome{'\0', 71}, kUp{'\0', 72};
 
 struct EditCase {
   const char* name;
@@ -38,7 +38,10 @@ TEST(LineEditorTest, KeysEditTheLineAndTheAnswerIsTrimmed) {
       {"ctrl-end erases to the end", {"a", "b", "c", kLeft, kLeft, kCtrlEnd, "\r"}, "a", 0},
       {"end then type", {"a", "b", kLeft, kLeft, kEnd, "c", "\r"}, "abc", 0},
       {"right stops at the end", {"a", kRight, kRight, "b", "\r"}, "ab", 0},
-      {"quoted keeps blanks and commas", {" ", "\"", " ", "a", ",", "b", " ", "\"", " ", "\r"}, " a,b ", 0},
+      {"quoted keeps blanks and commas",
+       {" ", "\"", " ", "a", ",", "b", " ", "\"", " ", "\r"},
+       " a,b ",
+       0},
       {"quote left open", {"\"", "x", " ", "\r"}, "x ", 0},
       {"home and up beep", {kHome, "a", kUp, "\r"}, "a", 2},
       {"a control key beeps", {"\x01", "a", "\r"}, "a", 1},
@@ -47,7 +50,8 @@ TEST(LineEditorTest, KeysEditTheLineAndTheAnswerIsTrimmed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeMachine machine;
-    for (const auto& key : c.keys) machine.typeKey(key);
+    for (const auto& key : c.keys)
+      machine.typeKey(key);
     Console console(machine);
     console.moveCursor(13, 30);
     EXPECT_EQ(console.readLine("Q"), c.answer);
@@ -76,8 +80,8 @@ TEST(LineEditorTest, EchoesAtTheCursorAfterThePromptAndShowsTheCursorWhileWaitin
   console.moveCursor(13, 30);
   EXPECT_EQ(console.readLine("         VUOI USARE IL JOYSTICK"), "a");
   EXPECT_EQ(rowText(console, 13, 30, 35), "         VUOI USARE IL JOYSTICK? a ");
-  EXPECT_TRUE(machine.lastCursor_.visible);
-  EXPECT_EQ(machine.lastCursor_.row, 13);
+  EXPECT_TRUE(machine.lastCursor.visible);
+  EXPECT_EQ(machine.lastCursor.row, 13);
 }
 
 TEST(LineEditorTest, AnAnswerWithACommaIsAskedAgainWhereTheCursorIs) {
@@ -98,7 +102,8 @@ TEST(LineEditorTest, TheLineHoldsAtMost255CharactersAndBeepsBeyond) {
   Console console(machine);
   console.moveCursor(1, 1);
   EXPECT_EQ(console.readLine(""), std::string(255, 'x'));
-  EXPECT_EQ(machine.drainTones(), (std::vector<Tone>{{1000, 58}, {500, 58}, {1000, 58}, {500, 58}}));
+  EXPECT_EQ(machine.drainTones(),
+            (std::vector<Tone>{{1000, 58}, {500, 58}, {1000, 58}, {500, 58}}));
 }
 
 TEST(LineEditorTest, ALongLineAtTheBottomScrollsTheScreenAndStaysWhole) {
@@ -127,7 +132,7 @@ TEST(LineEditorTest, CtrlBreakWritesBreakAndEndsTheProgram) {
     EXPECT_EQ(end.message, "*Break");
   }
   EXPECT_EQ(rowText(console, 14, 1, 6), "*Break");
-  EXPECT_EQ(machine.silenced_, 1);
+  EXPECT_EQ(machine.silenced, 1);
 }
 
 TEST(LineEditorTest, InterpretsTheLine) {

@@ -25,7 +25,7 @@ TEST(MusicTest, TheGamesTuneIsSevenRisingNotesOfThirtyOneTicksWithFourSilentTick
 }
 
 TEST(MusicTest, PitchHalvesPerOctaveRoundingHalvesUp) {
-  EXPECT_EQ(noteFrequencyHz(5, 2), 440);   // A of octave 2
+  EXPECT_EQ(noteFrequencyHz(5, 2), 440);  // A of octave 2
   EXPECT_EQ(noteFrequencyHz(0, 6), 4186);
   EXPECT_EQ(noteFrequencyHz(0, 0), 65);    // 4186 / 64 = 65.4
   EXPECT_EQ(noteFrequencyHz(6, 5), 3951);  // 7902 / 2

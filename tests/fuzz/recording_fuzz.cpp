@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/replay/recording.h"
+#include "platform/replay/recording_reader.h"
+#include "platform/replay/recording_writer.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

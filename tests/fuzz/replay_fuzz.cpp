@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "game/game.h"
+#include "app/session.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/recording.h"
-#include "platform/replay/replay_machine.h"
+#include "platform/replay/recording_reader.h"
 #include "platform/replay/screen_dump.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -28,26 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!recording) return 0;
   recording->end = std::min(recording->stopFrame(), kMaxFrames);
 
-  const console::Pace pace = recording->pace();
-  platform::HeadlessMachine headless(pace);
-  platform::ReplayMachine replay(headless, std::move(*recording));
-  console::Console console(replay, pace);
-  int status = -1;
-  std::string message;
-  try {
-    game::runProgram(console);
-  } catch (const console::ProgramEnd& end) {
-    status = end.status;
-    message = end.message;
-  }
+  platform::HeadlessMachine headless(recording->pace());
+  app::Session session;
+  session.replay = std::move(recording);
+  const app::SessionResult run = app::runSession(headless, std::move(session));
+  const int status = run.status;
+  const std::string& message = run.message;
   // 0 with no message: Q, or the replay's end; "*Break": Ctrl-Break at the question; 3: a check
   // line that does not match.
   FUZZ_CHECK(status == 0 || status == 3);
   if (status == 0) FUZZ_CHECK(message.empty() || message == "*Break");
-  FUZZ_CHECK(console.framesPlayed() <= kMaxFrames);
-  const console::CursorState cursor = console.cursor();
+  FUZZ_CHECK(run.frames <= kMaxFrames);
+  const console::CursorState cursor = run.cursor;
   FUZZ_CHECK(cursor.row >= 1 && cursor.row <= console::kRows);
   FUZZ_CHECK(cursor.column >= 1 && cursor.column <= console::kColumns);
-  FUZZ_CHECK(!platform::screenDump(console.page(), cursor).empty());
+  FUZZ_CHECK(!platform::screenDump(run.page, cursor).empty());
   return 0;
 }

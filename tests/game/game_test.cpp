@@ -1,4 +1,5 @@
-// Scenarios of the game on a scripted machine: the screen it draws, its rules, and its random draws.
+// Scenarios of the game on a scripted machine: the screen it draws, its rules, and its random
+// draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +10,7 @@
 
 #include "console/console.h"
 #include "game/skier_game.h"
-#include "tests/console/fake_machine.h"
+#include "tests/support/scripted_machine.h"
 
 namespace game {
 namespace {
@@ -17,11 +18,12 @@ namespace {
 using console::Console;
 using console::InputSink;
 using console::ProgramEnd;
-using console::testing::FakeMachine;
+using FakeMachine = slivo_test::ScriptedMachine;
 
 std::string text(const Console& con, int row, int column, int length) {
   std::string out;
-  for (int c = column; c < column + length; ++c) out += static_cast<char>(con.page().at(row, c).code);
+  for (int c = column; c < column + length; ++c)
+    out += static_cast<char>(con.page().at(row, c).code);
   return out;
 }
 
@@ -118,7 +120,7 @@ TEST(AskJoystickTest, OnlyAnAnswerBeginningWithCapitalYSelectsTheJoystick) {
 
 TEST(StartUpTest, SeedsFromSecondsTimesMinutes) {
   FakeMachine machine;
-  machine.setStart(((10 * 60 + 7) * 60 + 45) * 100);
+  machine.start.hundredths = ((10 * 60 + 7) * 60 + 45) * 100;
   Console con(machine);
   Hooks hooks;
   SkierGame game(con, hooks);
@@ -155,8 +157,9 @@ TEST(MainLoopTest, KeysSteerUpperCaseOnlyAndTheSkierStaysInItsBounds) {
   const struct {
     std::string key;
     int direction;
-  } cases[] = {{"F", -1}, {"G", 0}, {"H", 1}, {"f", 1}, {"g", 1}, {"h", 1},
-               {std::string{'\0', 'H'}, 1}, {"FF", 1}, {"", 1}};
+  } cases[] = {
+      {"F", -1}, {"G", 0}, {"H", 1}, {"f", 1}, {"g", 1}, {"h", 1}, {std::string{'\0', 'H'}, 1},
+      {"FF", 1}, {"", 1}};
   for (const auto& c : cases) {
     Fixture f;
     f.beginGame();
@@ -164,7 +167,8 @@ TEST(MainLoopTest, KeysSteerUpperCaseOnlyAndTheSkierStaysInItsBounds) {
     if (!c.key.empty()) f.machine.keyAt(1, c.key);
     f.s().treeCount = 2;
     f.s().treeRow[2] = 19;
-    f.s().treeColumn[2] = static_cast<std::int16_t>(20 + c.direction - 1);  // a tree that meets the skier after its move
+    f.s().treeColumn[2] = static_cast<std::int16_t>(
+        20 + c.direction - 1);  // a tree that meets the skier after its move
     f.game->runMainLoop();
     EXPECT_EQ(f.s().direction, c.direction) << c.key;
     EXPECT_EQ(f.s().skierColumn, 20 + c.direction) << c.key;
@@ -195,10 +199,10 @@ TEST(TreesTest, CollisionZone) {
     int row;
     int d;
     bool hit;
-  } cases[] = {{16, 0, false}, {17, -5, false}, {17, -4, true}, {17, 2, true}, {17, 3, false},
-               {18, -4, false}, {18, -3, true}, {18, 1, true}, {18, 2, false}, {19, -3, false},
-               {19, -2, true}, {19, 0, true}, {19, 1, false}, {20, -2, false}, {20, -1, true},
-               {20, 0, false}, {21, -1, false}, {21, 0, false}, {22, -1, false}};
+  } cases[] = {{16, 0, false},  {17, -5, false}, {17, -4, true}, {17, 2, true},   {17, 3, false},
+               {18, -4, false}, {18, -3, true},  {18, 1, true},  {18, 2, false},  {19, -3, false},
+               {19, -2, true},  {19, 0, true},   {19, 1, false}, {20, -2, false}, {20, -1, true},
+               {20, 0, false},  {21, -1, false}, {21, 0, false}, {22, -1, false}};
   for (const auto& c : cases) {
     Fixture f;
     f.beginGame();
@@ -250,7 +254,8 @@ TEST(TreesTest, DrawsTreesFirstThenTheBonusTwoAndAddsTreesOnlyWithRoom) {
   s.tick = 5;      // k = 5: the marker is drawn, two more draws
   console::RandomNumbers mirror;
   mirror.seed(0);
-  for (int i = 0; i < 5; ++i) mirror.next();
+  for (int i = 0; i < 5; ++i)
+    mirror.next();
   const float sixth = mirror.next();
   EXPECT_FALSE(f.game->advanceTrees());
   f.game->bonusStep();
@@ -329,14 +334,16 @@ TEST(MainLoopTest, ALevelFarPastTheCapStillGivesTenTrees) {
   EXPECT_EQ(f.s().maxTrees, 10);
 }
 
-std::string keyOf(const char* k) { return std::string(k, k[0] == '\0' ? 2 : std::strlen(k)); }
+std::string keyOf(const char* k) {
+  return std::string(k, k[0] == '\0' ? 2 : std::strlen(k));
+}
 
 TEST(GameOverTest, QOrQuitsEveryOtherKeyRestartsAndTheFlushDropsEarlierKeys) {
   const struct {
     const char* key;
     bool quits;
-  } cases[] = {{"Q", true}, {"q", true}, {"x", false}, {"\0H", false}, {"\0;", false},
-               {"\x03", false}, {" ", false}};
+  } cases[] = {{"Q", true},    {"q", true},     {"x", false}, {"\0H", false},
+               {"\0;", false}, {"\x03", false}, {" ", false}};
   for (const auto& c : cases) {
     Fixture f;
     f.beginGame();
@@ -362,7 +369,7 @@ TEST(GameOverTest, ShowsTheMessageOverTheLastPicture) {
   Fixture f;
   f.beginGame();
   bool heard = false;
-  f.hooks.onGameOver = [&] {
+  f.hooks.onGameOver = [&](const GameState&) {
     heard = true;
     EXPECT_EQ(text(*f.con, 10, 10, 9), "SEI MORTO");
     EXPECT_EQ(text(*f.con, 11, 5, 23), "UN TASTO PER CONTINUARE");
@@ -383,7 +390,8 @@ TEST(GameOverTest, JoystickButtonsRestart) {
     if (earlierGameOver) f.con->enableButtons();
     script(f.machine);
     f.machine.keyAt(20, "x");
-    for (int i = 0; i < gamePolls; ++i) f.con->pollKey();
+    for (int i = 0; i < gamePolls; ++i)
+      f.con->pollKey();
     f.game->runGameOver();
     return f.con->framesPlayed();
   };

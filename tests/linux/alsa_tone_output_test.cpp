@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/devices.h"
-#include "platform/silent_tones.h"
+#include "platform/sound/silent_tones.h"
 #include "tests/support/captured_tones.h"
 
 namespace {
@@ -146,7 +146,7 @@ TEST_F(AlsaToneOutput, FallsBackToSilence) {
     const std::string printed =
         stderrOf([&] { absent = platform::openToneOutput({.sound = true}, warning); });
     EXPECT_NE(dynamic_cast<platform::SilentTones*>(absent.get()), nullptr);
-    EXPECT_EQ(warning.rfind("no sound: ", 0), 0u) << warning;
+    EXPECT_EQ(warning.rfind("slivo: no sound: ", 0), 0u) << warning;
     EXPECT_EQ(warning.find('\n'), std::string::npos);
     EXPECT_EQ(printed, "");
   }

@@ -1,6 +1,7 @@
 // The recording machine: what it writes, that it passes the same input on, that a replay of its
 // file delivers exactly what it saw, and how its file is opened.
 #include "platform/replay/recording_machine.h"
+#include "platform/replay/recording_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,37 @@
 
 #include <unistd.h>
 
-#include "fakes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/page_hash.h"
 #include "platform/replay/replay_machine.h"
+#include "tests/support/log_sink.h"
+#include "tests/support/recorded_events.h"
 
 namespace platform {
 namespace {
 
-using testing::LogSink;
-using testing::ScriptedMachine;
+using slivo_test::LogSink;
+using slivo_test::ScriptedMachine;
 using Log = std::vector<std::string>;
 
 // A run as the console would drive it: the joystick question at frame 0, then frames 1..3.
-ScriptedMachine scriptedRun() {
-  ScriptedMachine inner;
-  inner.waiting = {InputEvent::key(0, "N"), InputEvent::stick(0, {1, 2, 3, 4}),
-                   InputEvent::key(0, "\r")};
-  inner.atFrame[2] = {InputEvent::stick(2, {10, 20, 30, 40})};
-  inner.atFrame[3] = {InputEvent::key(3, std::string_view("\0\x48", 2)),
-                      InputEvent::buttonChange(3, 2, true), InputEvent::key(3, "#")};
-  return inner;
+// Until the keys run out; then a wait asks for the end, as a closed window would.
+void script(ScriptedMachine& inner) {
+  inner.start = {3646520};  // 10:07:45.20
+  inner.outOfKeysStatus = 0;
+  inner.outOfKeysMessage = "";
+  slivo_test::deliverWhileWaiting(
+      inner,
+      {InputEvent::key(0, "N"), InputEvent::stick(0, {1, 2, 3, 4}), InputEvent::key(0, "\r")});
+  slivo_test::deliverAt(inner, 2, {InputEvent::stick(2, {10, 20, 30, 40})});
+  slivo_test::deliverAt(inner, 3,
+                        {InputEvent::key(3, std::string_view("\0\x48", 2)),
+                         InputEvent::buttonChange(3, 2, true), InputEvent::key(3, "#")});
 }
 
 TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
-  ScriptedMachine inner = scriptedRun();
+  ScriptedMachine inner;
+  script(inner);
   std::ostringstream out;
   RecordingMachine recorder(inner, out, console::Pace());
   EXPECT_EQ(out.str(), "slivo-recording 1\nclock 10:07:45.20\n");  // at once
@@ -71,7 +78,8 @@ TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
 }
 
 TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
-  ScriptedMachine inner = scriptedRun();
+  ScriptedMachine inner;
+  script(inner);
   std::ostringstream out;
   RecordingMachine recorder(inner, out, console::Pace::perSecond(30));
   LogSink live;
@@ -101,7 +109,8 @@ TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
 }
 
 TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopped) {
-  ScriptedMachine inner = scriptedRun();
+  ScriptedMachine inner;
+  script(inner);
   inner.endAtFrame = 3;  // a signal, with input of frame 3 that will never be used
   std::ostringstream out;
   RecordingMachine recorder(inner, out, console::Pace());
@@ -143,6 +152,9 @@ TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopp
 
 TEST(RecordingMachine, AnEndAskedForWhileTheLineEditorWaitsEndsAtThatFrame) {
   ScriptedMachine inner;  // nothing to type: the wait asks for the end
+  inner.start = {3646520};
+  inner.outOfKeysStatus = 0;
+  inner.outOfKeysMessage = "";
   std::ostringstream out;
   RecordingMachine recorder(inner, out, console::Pace());
   LogSink live;

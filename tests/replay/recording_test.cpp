@@ -1,6 +1,8 @@
 // Recording files: what the parser refuses and where, what it accepts, the key escapes, and the
 // writer read back.
 #include "platform/replay/recording.h"
+#include "platform/replay/recording_reader.h"
+#include "platform/replay/recording_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
       {"zero speed", kHead + "speed 0\n", 3, "bad speed '0'"},
       {"negative speed", kHead + "speed -5\n", 3, "bad speed"},
       {"exponent speed", kHead + "speed 1e3\n", 3, "bad speed"},
-      {"speed too slow to keep a clock", kHead + "speed 0.00000000000000000000000000001\n", 3, "bad speed"},
+      {"speed too slow to keep a clock", kHead + "speed 0.00000000000000000000000000001\n", 3,
+       "bad speed"},
       {"second speed", kHead + "speed 20\nspeed 20\n", 4, "a second speed line"},
       {"unknown record", kHead + "key 1 H\njump 3\n", 4, "unknown record 'jump'"},
       {"repeated header", kHead + "slivo-recording 1\n", 3, "header is repeated"},

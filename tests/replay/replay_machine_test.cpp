@@ -1,18 +1,20 @@
 // The replay machine: what it delivers when, its check lines and its end, and what it lets through
 // from the machine under it.
 #include "platform/replay/replay_machine.h"
+#include "platform/replay/recording_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/page_hash.h"
+#include "tests/support/log_sink.h"
+#include "tests/support/recorded_events.h"
 
 namespace platform {
 namespace {
 
-using testing::LogSink;
-using testing::ScriptedMachine;
+using slivo_test::LogSink;
+using slivo_test::ScriptedMachine;
 using Log = std::vector<std::string>;
 
 Recording parse(const std::string& text) {
@@ -105,9 +107,10 @@ TEST_F(ReplayMachineTest, VerifiesTheFrameTheProgramEndedAt) {
 
 TEST_F(ReplayMachineTest, PassesOnOnlyTheInnerMachinesEndRequestsAndBreak) {
   ScriptedMachine inner;
-  inner.atFrame[1] = {InputEvent::key(1, "q"), InputEvent::stick(1, {9, 9, 9, 9}),
-                      InputEvent::buttonChange(1, 1, true)};
-  inner.atFrame[2] = {InputEvent::key(2, "\x03")};
+  slivo_test::deliverAt(inner, 1,
+                        {InputEvent::key(1, "q"), InputEvent::stick(1, {9, 9, 9, 9}),
+                         InputEvent::buttonChange(1, 1, true)});
+  slivo_test::deliverAt(inner, 2, {InputEvent::key(2, "\x03")});
   ReplayMachine replay(inner, parse("slivo-recording 1\nclock 00:00:00.00\nend 9\n"));
   EXPECT_EQ(replay.startTime().hundredths, 0);
   EXPECT_EQ(inner.startTimeCalls, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/sdl/sdl_gamepads.h"
 #include "tests/support/pad_sink.h"
 
 namespace {
@@ -60,9 +61,9 @@ class SdlGamepads : public ::testing::Test {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is plugged in";
-    std::string warning;
-    pads_ = platform::openGamepads(warning);
-    EXPECT_EQ(warning, "");
+    std::string error;
+    pads_ = platform::openSdlGamepads(error);
+    ASSERT_NE(pads_, nullptr) << error;
   }
   void TearDown() override {
     pads_.reset();

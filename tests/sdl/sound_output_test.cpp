@@ -15,7 +15,6 @@
 
 #include "platform/devices.h"
 #include "platform/sdl/sdl_tone_output.h"
-#include "platform/silent_tones.h"
 #include "tests/support/captured_tones.h"
 
 namespace {
@@ -32,9 +31,9 @@ TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
 
   int rateHz = 0;
   {
-    std::string warning;
-    auto output = platform::openToneOutput({.sound = true}, warning);
-    ASSERT_EQ(warning, "");
+    std::string error;
+    auto output = platform::openSdlTones(error);
+    ASSERT_NE(output, nullptr) << error;
     auto* sdl = dynamic_cast<platform::SdlToneOutput*>(output.get());
     ASSERT_NE(sdl, nullptr);
     rateHz = sdl->sampleRateHz();
@@ -76,19 +75,15 @@ TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
   }
 }
 
-// With sound turned off the output is silent without a word; when no audio device opens it is
-// silent too, and one line says why.
-TEST(SdlToneOutput, FallsBackToSilence) {
-  std::string warning = "stale";
-  auto muted = platform::openToneOutput({.sound = false}, warning);
-  EXPECT_NE(dynamic_cast<platform::SilentTones*>(muted.get()), nullptr);
-  EXPECT_EQ(warning, "");
-
+// When no audio device opens, the driver says why in one line, and the choice of
+// platform/devices.cpp goes on to the next driver or to silence.
+TEST(SdlToneOutput, ADeviceThatDoesNotOpenIsRefusedWithItsReason) {
   setenv("SDL_AUDIODRIVER", "slivo-no-such-driver", 1);
-  auto absent = platform::openToneOutput({.sound = true}, warning);
-  EXPECT_NE(dynamic_cast<platform::SilentTones*>(absent.get()), nullptr);
-  EXPECT_NE(warning, "");
-  EXPECT_EQ(warning.find('\n'), std::string::npos);
+  std::string error;
+  auto absent = platform::openSdlTones(error);
+  EXPECT_EQ(absent, nullptr);
+  EXPECT_NE(error, "");
+  EXPECT_EQ(error.find('\n'), std::string::npos);
   unsetenv("SDL_AUDIODRIVER");
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,6 +21,14 @@ class QueuedTones final : public console::ToneSource {
   void queue(const Tone& tone) {
     std::lock_guard lock(mutex_);
     tones_.push_back(tone);
+  }
+  void queue(std::initializer_list<Tone> tones) {
+    std::lock_guard lock(mutex_);
+    tones_.insert(tones_.end(), tones);
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return tones_.size();
   }
   bool empty() const {
     std::lock_guard lock(mutex_);

@@ -51,7 +51,7 @@ TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
   FrontendOptions options = quietOptions();
   options.squarePixels = true;
   options.integerScale = true;
-  auto machine = makeWindowFrontend(options);
+  auto machine = openWindow(options);
 
   // A page, then changes the window must not miss: two rows, a visible cursor that then moves, a
   // blinking cell, the border.
@@ -105,7 +105,7 @@ TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
 }
 
 TEST(WindowFrontend, KeepsThePeriodShapeByDefault) {
-  auto machine = makeWindowFrontend(quietOptions());
+  auto machine = openWindow(quietOptions());
   const console::TextPage page = samplePage();
   machine->present(page, console::CursorState{}, 7);
   const Capture shot = captureWindow(*machine);
@@ -120,7 +120,7 @@ TEST(WindowFrontend, KeepsThePeriodShapeByDefault) {
 }
 
 TEST(WindowFrontend, TurnsKeysIntoWhatPollKeyReturns) {
-  auto machine = makeWindowFrontend(quietOptions());
+  auto machine = openWindow(quietOptions());
   auto key = [](SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
@@ -185,7 +185,7 @@ TEST(WindowFrontend, TurnsKeysIntoWhatPollKeyReturns) {
 }
 
 TEST(WindowFrontend, ClosingTheWindowEndsTheProgramWithStatusZero) {
-  auto machine = makeWindowFrontend(quietOptions());
+  auto machine = openWindow(quietOptions());
   SDL_Event event{};
   event.type = SDL_QUIT;
   SDL_PushEvent(&event);
@@ -207,7 +207,7 @@ TEST(WindowFrontend, RefusesWithoutAWindowSystem) {
     unsetenv(name);
   }
   try {
-    makeWindowFrontend(quietOptions());
+    openWindow(quietOptions());
     ADD_FAILURE() << "a window opened";
   } catch (const console::ProgramEnd& end) {
     EXPECT_EQ(end.status, 2);

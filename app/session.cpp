@@ -1,0 +1,67 @@
+// The session: the machines stacked in their one order, the game run, and its end gathered.
+#include "app/session.h"
+
+#include <memory>
+#include <utility>
+
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/replay/recording_machine.h"
+#include "platform/replay/replay_machine.h"
+
+namespace app {
+
+SessionResult runSession(console::Machine& frontend, Session session) {
+  // A replay's clock runs at the recorded pace, whatever pace the frontend shows it at.
+  const console::Pace pace = session.replay ? session.replay->pace() : session.pace;
+
+  // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
+  // the console, so that a replay that is recorded again writes the same file.
+  console::Machine* top = &frontend;
+  std::unique_ptr<platform::ReplayMachine> replay;
+  std::unique_ptr<platform::RecordingMachine> recorder;
+  if (session.replay) {
+    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(*session.replay));
+    top = replay.get();
+  }
+  if (session.record != nullptr) {
+    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace);
+    top = recorder.get();
+  }
+
+  SessionResult result;
+  console::Console console(*top, pace);
+  game::Hooks hooks;
+  hooks.onGameOver = [&](const game::GameState& state) {
+    if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
+    ++result.games;
+    if (session.onGameOver) {
+      session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
+                         state);
+    }
+  };
+  try {
+    game::runProgram(console, hooks);
+  } catch (const console::ProgramEnd& end) {
+    result.status = end.status;
+    result.message = end.message;
+  }
+  if (recorder) {
+    recorder->writeCheck(console.framesPlayed(), console.page());
+    recorder->finish(console.framesPlayed());
+    result.recordingComplete = recorder->good();
+  }
+  if (replay && result.status != 3) {
+    if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
+      result.status = 3;
+      result.message = *diverged;
+    }
+  }
+  result.frames = console.framesPlayed();
+  result.page = console.page();
+  result.cursor = console.cursor();
+  result.border = console.border();
+  return result;
+}
+
+}  // namespace app

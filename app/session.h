@@ -1,0 +1,57 @@
+// The one wiring of the program: a frontend, the replay and the recorder stacked on it, the
+// console and the game. The program, the web page, the tests, the benchmarks and the fuzzers all
+// run the game through runSession.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "console/machine.h"
+#include "console/pace.h"
+#include "console/text_page.h"
+#include "game/game_state.h"
+#include "platform/replay/recording.h"
+
+namespace app {
+
+// A game that has just ended, at its game over.
+struct GameOver {
+  int number = 0;           // 1 for the run's first game
+  std::int64_t frame = 0;   // the frames played so far
+  std::int64_t passes = 0;  // the game's passes
+  std::int32_t score = 0;
+};
+
+struct Session {
+  // Replayed over the frontend, which then only shows the run; the game takes its pace.
+  std::optional<platform::Recording> replay;
+  // Every input is written here as it happens (a recording), or nowhere.
+  std::ostream* record = nullptr;
+  // The game's pace when nothing is replayed.
+  console::Pace pace;
+  // Called at every game over, once the recorder has written its check line.
+  std::function<void(const GameOver&, const game::GameState&)> onGameOver;
+};
+
+struct SessionResult {
+  int status = 0;
+  std::string message;  // for stderr, once the frontend has handed the display back
+  std::int64_t frames = 0;
+  int games = 0;                  // game overs reached
+  bool recordingComplete = true;  // false once a write to the recording failed
+  console::TextPage page;         // the screen as the run left it
+  console::CursorState cursor;
+  int border = 0;
+};
+
+// Runs the program once on `frontend`, from start-up to its end: Q at a game over, an error report,
+// a Break, the frontend's end request (a signal, a closed window), the end of the replay, or a
+// replay that diverged from its recording (status 3). Never throws console::ProgramEnd: how the
+// run ended is in the result. The recorder's last check line and its end line are written before
+// it returns.
+SessionResult runSession(console::Machine& frontend, Session session);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// The browser's entry point: the game on the page, run after run.
+#include <string>
+
+#include "app/session.h"
+#include "platform/web/web_bridge.h"
+#include "platform/web/web_machine.h"
+
+int main() {
+  slivo_web_init(platform::web::kCanvasWidth, platform::web::kCanvasHeight);
+  // A page has no process to end: when the program ends, the page keeps its last picture, says
+  // so, and starts a fresh run when asked.
+  for (;;) {
+    platform::web::WebMachine machine;
+    const app::SessionResult result = app::runSession(machine, {});
+    // The end of the program wrote its new line after the last frame.
+    machine.present(result.page, result.cursor, result.border);
+    machine.waitForRestart(result.message);
+  }
+}

@@ -1,0 +1,32 @@
+// The signals that end the program (hang-up, interrupt, termination), caught for the live
+// frontends so that the program ends through its normal way out, with status 128 + N.
+#pragma once
+
+#include <csignal>
+#include <iterator>
+
+namespace platform {
+
+// While an EndSignals exists, each of kSignals is caught: the first one to arrive is remembered for
+// the frontend to act on at its next chance, and `wake` (async-signal-safe; may be null) is called
+// so that a frontend blocked in a wait notices. A signal found ignored stays ignored (nohup, a
+// background job). The destructor hands back the dispositions it found. One at a time.
+class EndSignals {
+ public:
+  static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+  explicit EndSignals(void (*wake)() = nullptr);
+  ~EndSignals();
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+  // The first signal that arrived, or 0.
+  static int received();
+  // Forget it (a suspended program continued: kill %1 is acted on, other signals start afresh).
+  static void clear();
+
+ private:
+  struct sigaction found_[std::size(kSignals)] = {};
+};
+
+}  // namespace platform

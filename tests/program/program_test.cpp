@@ -1,0 +1,145 @@
+// The whole program on the headless frontend: a scripted run recorded, the recording replayed to
+// the same screen, and a check line that catches a changed page.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/recording_machine.h"
+#include "platform/replay/recording_reader.h"
+#include "platform/replay/replay_machine.h"
+#include "platform/replay/screen_dump.h"
+#include "tests/support/generated_recording.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string message;
+  std::string dump;
+  std::int64_t frames = 0;
+  int gameOvers = 0;
+};
+
+// Plays `recording` headless through the program's one session wiring; with `record`, also writes
+// what it plays through the recorder.
+Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
+  platform::RecordingError error;
+  auto recording = platform::parseRecording(recordingText, error);
+  EXPECT_TRUE(recording) << error.text();
+  if (!recording) return {};
+  platform::HeadlessMachine headless(recording->pace());
+  app::Session session;
+  session.replay = std::move(recording);
+  session.record = record;
+  Outcome run;
+  session.onGameOver = [&](const app::GameOver&, const game::GameState&) { ++run.gameOvers; };
+  const app::SessionResult result = app::runSession(headless, std::move(session));
+  run.status = result.status;
+  run.message = result.message;
+  run.frames = result.frames;
+  run.dump = platform::screenDump(result.page, result.cursor);
+  EXPECT_EQ(result.games, run.gameOvers);
+  return run;
+}
+
+TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
+  const std::string script = slivo_test::generatedRecording(5000, 11, false);
+  std::ostringstream recorded;
+  const Outcome live = play(script, &recorded);
+  ASSERT_EQ(live.status, 0) << live.message;
+  EXPECT_EQ(live.frames, 5000);
+  EXPECT_GE(live.gameOvers, 2);
+
+  const Outcome again = play(recorded.str());
+  EXPECT_EQ(again.status, 0) << again.message;
+  EXPECT_EQ(again.dump, live.dump);
+  EXPECT_EQ(again.frames, live.frames);
+  EXPECT_EQ(play(recorded.str()).dump, again.dump);  // and every time the same
+
+  // A check line whose hash is off by one bit stops the replay at that frame with status 3.
+  std::string tampered = recorded.str();
+  const auto at = tampered.find("check ");
+  ASSERT_NE(at, std::string::npos);
+  const auto digit = tampered.find('\n', at) - 1;
+  tampered[digit] = tampered[digit] == '0' ? '1' : '0';
+  const Outcome diverged = play(tampered);
+  EXPECT_EQ(diverged.status, 3);
+  EXPECT_NE(diverged.message.find("replay diverged at frame "), std::string::npos);
+}
+
+TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
+  const std::string script = slivo_test::generatedRecording(4000, 5, true);
+  std::ostringstream recorded;
+  const Outcome live = play(script, &recorded);
+  ASSERT_EQ(live.status, 0) << live.message;
+  EXPECT_GE(live.gameOvers, 1);
+  EXPECT_EQ(play(recorded.str()).dump, live.dump);
+}
+
+TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
+  std::string script = "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\n";
+  for (int frame = 50; frame < 3000; frame += 50)
+    script += "key " + std::to_string(frame) + " q\n";
+  const Outcome run = play(script);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.gameOvers, 1);
+  EXPECT_LT(run.frames, 3000);
+  EXPECT_NE(run.dump.find("SEI MORTO"), std::string::npos);
+  EXPECT_NE(run.dump.find("cursor 13 1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using Sounded = platform::HeadlessMachine::SoundedTone;
+
+TEST(TuneTest, TheGamesTuneSoundsAsSevenTonesAndTwiceInARowWhenQueuedTwice) {
+  platform::HeadlessMachine headless;
+  headless.logTones(true);
+  console::Console console(headless);
+  for (int i = 0; i < 3; ++i)
+    console.pollKey();
+  console.playTune("MB O4 L32 CDEFGAB");
+  console.playTune("MB O4 L32 CDEFGAB");
+  for (int i = 0; i < 20; ++i)
+    console.pollKey();
+  const std::uint32_t hz[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
+  std::vector<Sounded> expected;
+  for (int tune = 0; tune < 2; ++tune) {
+    for (int note = 0; note < 7; ++note) {
+      // Queued after frame 3 (music tick 96), 31 ticks sounding and 4 silent a note.
+      expected.push_back({96 + 245 * tune + 35 * note, hz[note], 31});
+    }
+  }
+  EXPECT_EQ(headless.toneLog(), expected);
+}
+
+TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
+  // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
+  const std::string script =
+      "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 26\n";
+  platform::RecordingError error;
+  auto recording = platform::parseRecording(script, error);
+  ASSERT_TRUE(recording) << error.text();
+  platform::HeadlessMachine headless;
+  headless.logTones(true);
+  platform::ReplayMachine replay(headless, *recording);
+  console::Console console(replay);
+  EXPECT_THROW(game::runProgram(console), console::ProgramEnd);
+  ASSERT_EQ(headless.toneLog().size(), 7u);
+  EXPECT_EQ(headless.toneLog().front().startTick, 17 * 32);
+  EXPECT_EQ(headless.toneLog().back().frequencyHz, 1976u);
+  std::string score;
+  for (int column = 32; column < 37; ++column)
+    score += static_cast<char>(console.page().at(2, column).code);
+  EXPECT_EQ(score, " 110 ");  // the bonus, and one tree that reached the bottom at pass 22
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// A scripted machine for tests: input by frame, keys for the line editor one per wait, no waiting,
+// and counts of what the console asked of it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/machine.h"
+
+namespace slivo_test {
+
+class ScriptedMachine final : public console::Machine {
+ public:
+  using Event = std::function<void(console::InputSink&)>;
+
+  // Input delivered just before control reading `frame`.
+  void at(std::int64_t frame, Event event) { script_[frame].push_back(std::move(event)); }
+  void keyAt(std::int64_t frame, std::string key) {
+    at(frame, [key](console::InputSink& sink) { sink.keyTyped(key); });
+  }
+  // Keys the line editor gets, one per wait; once they run out, a wait asks for the end with
+  // outOfKeysStatus and outOfKeysMessage.
+  void typeLine(const std::string& keys) {
+    for (char c : keys)
+      waiting_.push_back(
+          [key = std::string(1, c)](console::InputSink& sink) { sink.keyTyped(key); });
+  }
+  void typeKey(std::string key) {
+    waiting_.push_back([key](console::InputSink& sink) { sink.keyTyped(key); });
+  }
+  void onWait(Event event) { waiting_.push_back(std::move(event)); }
+  // pollInput of this frame asks for the end, as a termination signal would.
+  std::int64_t endAtFrame = -1;
+  int outOfKeysStatus = 99;
+  std::string outOfKeysMessage = "out of keys";
+
+  void connectTones(console::ToneSource& tones) override { tones_ = &tones; }
+  void disconnectTones() override { tones_ = nullptr; }
+  // Every entry the tune player holds now, taken out.
+  std::vector<console::Tone> drainTones() {
+    std::vector<console::Tone> out;
+    while (auto tone = tones_->takeTone())
+      out.push_back(*tone);
+    return out;
+  }
+  console::TimeOfDay startTime() override {
+    ++startTimeCalls;
+    return start;
+  }
+  void present(const console::TextPage&, const console::CursorState& cursor, int) override {
+    ++presents;
+    lastCursor = cursor;
+  }
+  void waitFrame() override { ++frameWaits; }
+  void pollInput(console::InputSink& sink, std::int64_t frame) override {
+    auto found = script_.find(frame);
+    if (found != script_.end()) {
+      for (auto& event : found->second)
+        event(sink);
+    }
+    if (frame == endAtFrame) sink.endRequested(console::EndKind::kQuit, 143, "");
+  }
+  void waitInput(console::InputSink& sink, std::int64_t) override {
+    if (waiting_.empty()) {
+      sink.endRequested(console::EndKind::kStop, outOfKeysStatus, outOfKeysMessage);
+      return;
+    }
+    Event next = std::move(waiting_.front());
+    waiting_.pop_front();
+    next(sink);
+  }
+  void waitForTones(console::ToneSource& tones) override {
+    if (auto tone = tones.takeTone()) taken.push_back(*tone);
+  }
+  void silence() override { ++silenced; }
+
+  console::TimeOfDay start{};
+  int startTimeCalls = 0;
+  int presents = 0;
+  int frameWaits = 0;
+  int silenced = 0;
+  console::CursorState lastCursor;
+  std::vector<console::Tone> taken;
+
+ private:
+  console::ToneSource* tones_ = nullptr;
+  std::map<std::int64_t, std::vector<Event>> script_;
+  std::deque<Event> waiting_;
+};
+
+}  // namespace slivo_test

@@ -1,0 +1,40 @@
+// The window's text input: the same UTF-8 rule as the terminal's, so no typed text becomes a key
+// nobody typed.
+#include "platform/window/window_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/log_sink.h"
+
+namespace {
+
+TEST(WindowKeys, TextInputDropsOverlongFormsSurrogatesAndControls) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"letters and a code page 437 character", "H\xC3\xA9", {"key H", "key \\x82"}},
+      {"overlong Enter", "\xC0\x8DH", {"key H"}},
+      {"overlong NUL, three bytes", "\xE0\x80\x80", {}},
+      {"overlong Ctrl-C", "\xC0\x83G", {"key G"}},
+      {"a surrogate",
+       "\xED\xA0\x80"
+       "F",
+       {"key F"}},
+      {"a control character",
+       "\x1B"
+       "F",
+       {"key F"}},
+      {"cut off at the end", "F\xE2\x94", {"key F"}},
+      {"no code page 437 character", "\xE2\x82\xAC", {}},
+  };
+  for (const Case& c : cases) {
+    slivo_test::LogSink sink;
+    platform::window::typeText(c.text, sink);
+    EXPECT_EQ(sink.take(), c.keys) << c.name;
+  }
+}
+
+}  // namespace
