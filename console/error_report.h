@@ -18,8 +18,7 @@ struct CallSite {
 };
 
 // "XXXX:YYYY": a 16-bit checksum of the calling source file's name, then its line number, both in
-// upper-case hexadecimal. A developer finds the file with `slivo --where XXXX:YYYY`-style lookups
-// of fileChecksum over the source tree (see CONTRIBUTING.md).
+// upper-case hexadecimal. `scripts/where XXXX:YYYY` finds the file and line in the source tree.
 std::string formatAddress(const CallSite& site);
 std::uint16_t fileChecksum(const char* path);
 

@@ -1,4 +1,4 @@
-// The random numbers: a 24-bit linear congruential sequence, bit-exact to the original machine's.
+// The random numbers: a 24-bit linear congruential sequence, bit-exact as the game draws them.
 #pragma once
 
 #include <cstdint>

@@ -12,13 +12,6 @@ void TextScreen::clear() {
   changed_ = true;
 }
 
-void TextScreen::blankRow25() {
-  const Cell blank{32, attribute()};
-  for (int column = 1; column <= kColumns; ++column)
-    page_.at(kRows, column) = blank;
-  changed_ = true;
-}
-
 void TextScreen::printText(std::string_view text, std::size_t extra) {
   if (cursor_.column != 1 && text.size() + extra > static_cast<std::size_t>(81 - cursor_.column)) {
     newLine();
@@ -39,12 +32,6 @@ void TextScreen::printText(std::string_view text, std::size_t extra) {
     cursor_.column += static_cast<int>(count);
     if (cursor_.column > kColumns) newLine();
   }
-}
-
-void TextScreen::putChar(std::uint8_t code) {
-  page_.at(cursor_.row, cursor_.column) = Cell{code, attribute()};
-  changed_ = true;
-  if (++cursor_.column > kColumns) newLine();
 }
 
 void TextScreen::newLine() {

@@ -26,8 +26,6 @@ class TextScreen {
 
   // All 25 rows become spaces in the current attribute; the cursor goes to 1, 1.
   void clear();
-  // Blanks row 25 in the current attribute (the function-key legend going away).
-  void blankRow25();
   // 1..25, 1..80; checked by the caller.
   void moveCursor(int row, int column) {
     cursor_.row = row;
@@ -43,9 +41,6 @@ class TextScreen {
   // column 1 (`extra` counts characters the caller adds after it, such as a number's trailing
   // blank), then each character at the cursor.
   void printText(std::string_view text, std::size_t extra = 0);
-  // One character at the cursor with the current attribute; past column 80 the cursor goes on to
-  // the next row as a new line does.
-  void putChar(std::uint8_t code);
   // One character at the cursor with the current attribute; the cursor stays where it is.
   void putCharInPlace(std::uint8_t code) {
     page_.at(cursor_.row, cursor_.column) = Cell{code, attribute()};

@@ -6,7 +6,8 @@
 namespace game {
 namespace {
 
-// A column for a tree from one random draw: 2..25, in single precision as the original computed it.
+// A column for a tree from one random draw: 2..25, in single precision: a double picks other
+// columns.
 std::int16_t randomTreeColumn(console::Console& con) {
   const float r = con.nextRandom();
   return static_cast<std::int16_t>(std::floor(r * 24.0f) + 2);
