@@ -7,11 +7,23 @@ stray keys and bursts that overflow the key buffer, stick moves and button press
 Q and q never appear, so the run lasts to the end line; every other key also restarts a game over.
 """
 
+import os
 import random
+import re
 import sys
 
-# Scan codes: Left, Right, Ins, Del, Home, End, Ctrl-End, Up, Down, F1.
-LEFT, RIGHT, INS, DEL, HOME, END, CTRL_END, UP, DOWN, F1 = 75, 77, 82, 83, 71, 79, 117, 72, 80, 59
+
+def scan_codes():
+    """The PC's scan codes by name, read from the one table the program itself uses."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../console/scan_codes.h")
+    with open(header, encoding="utf-8") as source:
+        return {name: int(value) for name, value in
+                re.findall(r"std::uint8_t k(\w+) = (\d+);", source.read())}
+
+
+_SCAN = scan_codes()
+LEFT, RIGHT, INS, DEL, HOME, END = (_SCAN[n] for n in ("Left", "Right", "Insert", "Delete", "Home", "End"))
+CTRL_END, UP, DOWN, F1 = (_SCAN[n] for n in ("CtrlEnd", "Up", "Down", "F1"))
 
 
 def scan(code):
