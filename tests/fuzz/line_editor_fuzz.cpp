@@ -13,9 +13,10 @@
 
 namespace {
 
-class ScriptedMachine final : public console::Machine {
+// A machine whose keys come from the fuzzer's input, one per wait, and whose every picture is checked.
+class KeysFromInput final : public console::Machine {
  public:
-  explicit ScriptedMachine(fuzz::Input& input) : input_(input) {}
+  explicit KeysFromInput(fuzz::Input& input) : input_(input) {}
 
   console::TimeOfDay startTime() override { return {}; }
   void present(const console::TextPage&, const console::CursorState& cursor, int border) override {
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int row = input.byte() % console::kRows + 1;
   const int column = input.byte() % console::kColumns + 1;
   const std::string prompt(input.take(input.byte() % 100));
-  ScriptedMachine machine(input);
+  KeysFromInput machine(input);
   console::Console con(machine);
   con.moveCursor(row, column);
   try {
