@@ -18,6 +18,7 @@
 
 #include "console/error_report.h"
 #include "platform/shared/time_of_day.h"
+#include "platform/terminal/shown_rows.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -142,9 +143,15 @@ void TerminalFrontend::updateSize() {
     width_ = size.ws_col;
     height_ = size.ws_row;
   }
-  tooSmall_ = width_ < console::kColumns || height_ < console::kRows;
-  renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns &&
-                             height_ == console::kRows);
+  updateFit();
+}
+
+void TerminalFrontend::updateFit() {
+  const int rows = shownRows(width_, height_, page_, cursor_);
+  tooSmall_ = rows == 0;
+  if (tooSmall_) return;
+  renderer_->setRows(rows);
+  renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns && height_ == rows);
 }
 
 void TerminalFrontend::redraw() {
@@ -213,7 +220,12 @@ void TerminalFrontend::present(const console::TextPage& page,
   page_ = page;
   cursor_ = cursor;
   havePage_ = true;
-  if (tooSmall_ || terminalLost_) return;
+  if (terminalLost_) return;
+  // At 80x24 the page itself decides: the size notice the moment its bottom row holds anything.
+  const bool wasTooSmall = tooSmall_;
+  updateFit();
+  if (tooSmall_ != wasTooSmall) redraw();
+  if (tooSmall_) return;
   frame_.clear();
   renderer_->render(page_, cursor_, frame_);
   if (!frame_.empty()) write(frame_);

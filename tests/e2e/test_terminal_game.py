@@ -99,15 +99,49 @@ class TerminalGameTest(unittest.TestCase):
         status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
         self.assertEqual(status, 0)
 
+        self.assert_replay_shows(recording, shown, attributes)
+
+    def assert_replay_shows(self, recording, shown, attributes):
+        """The headless replay of `recording` ends on the page the terminal showed: its rows
+        from the top, as text and attributes, as many as were shown; returns the dump's lines."""
         replay = subprocess.run([SLIVO, "--play", recording, "--headless"], capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(replay.returncode, 0, replay.stderr)
         lines = replay.stdout.split("\n")
         self.assertEqual(lines[25], "--")
-        self.assertEqual(lines[:25], shown, "the replay's page differs from the terminal's")
-        for row in range(25):
+        rows = len(shown)
+        self.assertEqual(lines[:rows], shown, "the replay's page differs from the terminal's")
+        for row in range(rows):
             dumped = [int(lines[26 + row][2 * i:2 * i + 2], 16) & 0x7F for i in range(80)]
             self.assertEqual(dumped, attributes[row], f"attributes of row {row + 1}")
+        return lines
+
+    def test_a_game_at_80x24_without_the_bottom_row(self):
+        self.terminal.close()
+        self.terminal = Terminal(columns=80, rows=24)
+        recording = os.path.join(self.directory, "short.slivo")
+        self.start(f"--speed {SPEED} --record {shlex.quote(recording)}")
+        t = self.terminal
+        self.assertNotIn("needs 80x25", t.text())
+        self.answer_no()
+        t.wait_for(lambda t: skier_column(t) is not None, what="the skier")
+        start = skier_column(t)
+        t.send("F")
+        t.wait_for(lambda t: skier_column(t) is not None and skier_column(t) <= start - 3,
+                   what="the skier moving left")
+        t.send("G")
+        t.wait_for(game_over, timeout=120, what="the crash")
+        t.pump(0.5)
+        self.assertNotIn("needs 80x25", t.text())
+        shown = [t.row(row) for row in range(1, 25)]
+        attributes = [[t.attribute(row, column) for column in range(1, 81)]
+                      for row in range(1, 25)]
+        t.send("Q")
+        status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 0)
+
+        lines = self.assert_replay_shows(recording, shown, attributes)
+        self.assertEqual(lines[24], " " * 80, "the row left out held only blanks")
 
 
 if __name__ == "__main__":
