@@ -28,6 +28,8 @@ namespace {
 constexpr int kEscapeDelayMs = 50;
 constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
 constexpr std::size_t kMaxQueuedKeys = 64;
+// The pads are read, not waited on: while the line editor waits, they are looked at this often.
+constexpr auto kPadInterval = std::chrono::milliseconds(20);
 
 std::string printable(const char* text) {
   std::string out;
@@ -260,9 +262,18 @@ void TerminalFrontend::pollInput(console::InputSink& sink, std::int64_t) {
 
 void TerminalFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   openDevices();
-  gamepads_->poll(sink);
-  while (!deliver(sink))
-    waitEvents(std::nullopt);
+  for (;;) {
+    const bool keys = deliver(sink);
+    // A pad answers only what can be seen: on a terminal too small it types nothing, as keys do.
+    bool padKeys = false;
+    if (tooSmall_) {
+      gamepads_->poll(sink);
+    } else {
+      padKeys = gamepads_->pollQuestion(sink);
+    }
+    if (keys || padKeys) return;
+    waitEvents(Clock::now() + kPadInterval);
+  }
 }
 
 void TerminalFrontend::tonesQueued() {
