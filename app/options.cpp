@@ -11,6 +11,7 @@ namespace app {
 std::string usageText() {
   return "Usage: slivo [options]\n"
          "Steer the skier with F (left), G (stop) and H (right), or with a joystick.\n"
+         "At the question, a gamepad's Start or bottom button answers Y, Back or right button N.\n"
          "\n"
          "  --window            play in a window instead of the terminal\n"
          "  --fullscreen        start the window in fullscreen (Alt+Enter toggles)\n"

@@ -31,6 +31,10 @@ class GamepadInput {
   virtual ~GamepadInput() = default;
   // Deliver stick counts and button changes since the last call.
   virtual void poll(console::InputSink& sink) = 0;
+  // As poll, while the line editor waits for the answer to the question: besides, every press of
+  // a pad's button that answers it since the last call is typed into the sink as the keys of
+  // questionKeys (platform/shared/question_pad.h). True when a pad typed anything.
+  virtual bool pollQuestion(console::InputSink& sink) = 0;
   // Focus lost (a window): centre the sticks and release the buttons.
   virtual void releaseAll(console::InputSink& sink) = 0;
 };
@@ -39,6 +43,7 @@ class GamepadInput {
 class NoGamepads final : public GamepadInput {
  public:
   void poll(console::InputSink&) override {}
+  bool pollQuestion(console::InputSink&) override { return false; }
   void releaseAll(console::InputSink&) override {}
 };
 

@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <linux/joystick.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/question_pad.h"
 
 namespace platform {
 namespace {
@@ -17,13 +21,35 @@ namespace {
 // A hat axis counts as pressed past half way; a d-pad reports only the ends anyway.
 constexpr int kHatThreshold = kHalfTravel;
 
+// Start's and Back's button numbers as the device's button map names them (BTN_START,
+// BTN_SELECT; -1 where it has none). A device without a map (a pipe in the tests) gets those of
+// the usual layout: the face buttons, the shoulder buttons, then Back and Start.
+struct MenuButtons {
+  int start = 7;
+  int back = 6;
+};
+
+MenuButtons menuButtons(int fd) {
+  __u8 count = 0;
+  __u16 map[KEY_MAX - BTN_MISC + 1] = {};
+  if (ioctl(fd, JSIOCGBUTTONS, &count) < 0 || ioctl(fd, JSIOCGBTNMAP, map) < 0) return {};
+  MenuButtons found{-1, -1};
+  for (int number = 0; number < count; ++number) {
+    if (map[number] == BTN_START) found.start = number;
+    if (map[number] == BTN_SELECT) found.back = number;
+  }
+  return found;
+}
+
 struct Pad {
   int fd = -1;
   std::string path;
+  MenuButtons menu;
   PadState state;
 
-  // Reads every record waiting. False when the device went away.
-  bool readEvents() {
+  // Reads every record waiting; with `typed`, adds the keys each press at the question types
+  // (the records of the state on opening press nothing). False when the device went away.
+  bool readEvents(std::vector<std::string_view>* typed) {
     js_event events[16];
     for (;;) {
       const ssize_t n = read(fd, events, sizeof events);
@@ -33,8 +59,15 @@ struct Pad {
       }
       // End of file: the other end of a pipe closed, as a device that was unplugged.
       if (n == 0) return false;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i) {
+        // Record by record, so that a press and its release between two polls still answer.
+        const PadState before = state;
         apply(events[i]);
+        if (typed != nullptr && (events[i].type & JS_EVENT_INIT) == 0) {
+          for (std::string_view key : questionKeys(before, state))
+            typed->push_back(key);
+        }
+      }
       // A short read leaves nothing more for now.
       if (static_cast<std::size_t>(n) < sizeof events) return true;
     }
@@ -64,6 +97,8 @@ struct Pad {
       }
     } else if (type == JS_EVENT_BUTTON) {
       const bool down = event.value != 0;
+      if (event.number == menu.start) state.start = down;
+      if (event.number == menu.back) state.back = down;
       switch (event.number) {
         case 0:
           state.south = down;
@@ -115,9 +150,12 @@ struct JoystickGamepads::State {
       if ((slots[0] && slots[0]->path == path) || (slots[1] && slots[1]->path == path)) continue;
       const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
-      *free = Pad{fd, path, {}};
+      *free = Pad{fd, path, menuButtons(fd), {}};
     }
   }
+
+  // JoystickGamepads::poll, and with `typed` pollQuestion, whose keys it adds there.
+  void poll(console::InputSink& sink, std::vector<std::string_view>* typed);
 
   void deliver(console::InputSink& sink,
                const console::StickCounts& counts,
@@ -148,12 +186,24 @@ JoystickGamepads::~JoystickGamepads() {
 }
 
 void JoystickGamepads::poll(console::InputSink& sink) {
-  State& s = *state_;
+  state_->poll(sink, nullptr);
+}
+
+bool JoystickGamepads::pollQuestion(console::InputSink& sink) {
+  std::vector<std::string_view> typed;
+  state_->poll(sink, &typed);
+  for (std::string_view key : typed)
+    sink.keyTyped(key);
+  return !typed.empty();
+}
+
+void JoystickGamepads::State::poll(console::InputSink& sink, std::vector<std::string_view>* typed) {
+  State& s = *this;
   // A pad that went away is still in its slot while it is rescanned, so its node is not opened
   // again before the read below has noticed.
   s.rescan();
   for (auto& slot : s.slots) {
-    if (slot && !slot->readEvents()) s.close(slot);
+    if (slot && !slot->readEvents(typed)) s.close(slot);
   }
   const bool any = s.slots[0] || s.slots[1];
   if (!any && !s.delivered) return;

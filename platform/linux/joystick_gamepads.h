@@ -11,7 +11,8 @@
 namespace platform {
 
 // Reads js_event records without blocking at every poll: axes 0 and 1 are the stick, axes 6 and 7
-// the d-pad (a hat), buttons 0..3 south, east, west, north. The first pad found is joystick A, the
+// the d-pad (a hat), buttons 0..3 south, east, west, north; Start and Back (Select) as the
+// device's button map names them, for the question. The first pad found is joystick A, the
 // second B; a pad keeps its joystick while it stays plugged in, and one that goes away leaves its
 // joystick centred with the buttons up. Devices `pathPrefix` + 0 .. 3 are looked for at the first
 // poll and then once every `rescanInterval`. Only changes are delivered, and nothing before a pad
@@ -26,6 +27,7 @@ class JoystickGamepads final : public GamepadInput {
   ~JoystickGamepads() override;
 
   void poll(console::InputSink& sink) override;
+  bool pollQuestion(console::InputSink& sink) override;
   void releaseAll(console::InputSink& sink) override;
 
   struct State;

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/devices.h"
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/question_pad.h"
 
 namespace platform {
 namespace {
@@ -20,6 +22,7 @@ struct Pad {
   SDL_JoystickID id = -1;
   SDL_GameController* controller = nullptr;  // null: a raw joystick without a mapping
   SDL_Joystick* joystick = nullptr;
+  std::optional<PadState> lastRead;  // what read() gave at the last poll
 
   bool attached() const { return SDL_JoystickGetAttached(joystick) == SDL_TRUE; }
 
@@ -39,10 +42,13 @@ struct Pad {
       s.east = button(SDL_CONTROLLER_BUTTON_B);
       s.west = button(SDL_CONTROLLER_BUTTON_X);
       s.north = button(SDL_CONTROLLER_BUTTON_Y);
+      s.start = button(SDL_CONTROLLER_BUTTON_START);
+      s.back = button(SDL_CONTROLLER_BUTTON_BACK);
       return s;
     }
-    // A joystick SDL knows no mapping for: its first two axes, its first hat, and its first four
-    // buttons in the usual south, east, west, north order.
+    // A joystick SDL knows no mapping for: its first two axes, its first hat, its first four
+    // buttons in the usual south, east, west, north order, and Back and Start where the usual
+    // layout has them, after the shoulder buttons.
     auto axis = [this](int a) {
       return a < SDL_JoystickNumAxes(joystick) ? SDL_JoystickGetAxis(joystick, a) : 0;
     };
@@ -60,6 +66,8 @@ struct Pad {
     s.east = button(1);
     s.west = button(2);
     s.north = button(3);
+    s.back = button(6);
+    s.start = button(7);
     return s;
   }
 
@@ -88,7 +96,27 @@ class SdlGamepads final : public GamepadInput {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
 
-  void poll(console::InputSink& sink) override {
+  void poll(console::InputSink& sink) override { pollPads(sink, nullptr); }
+
+  bool pollQuestion(console::InputSink& sink) override {
+    std::vector<std::string_view> typed;
+    pollPads(sink, &typed);
+    for (std::string_view key : typed)
+      sink.keyTyped(key);
+    return !typed.empty();
+  }
+
+  void releaseAll(console::InputSink& sink) override {
+    if (!delivered_) return;
+    releasedAt_ = last_;
+    deliver(sink, {128, 128, 128, 128}, {});
+  }
+
+ private:
+  // poll, and with `typed` pollQuestion, whose keys it adds there. The pads are read as they are
+  // now, so a press counts when a poll sees the button down that the one before saw up; a pad
+  // seen for the first time presses nothing.
+  void pollPads(console::InputSink& sink, std::vector<std::string_view>* typed) {
     SDL_GameControllerUpdate();  // reads the devices and notices pads plugged in or out
     refreshPads();
     const bool any = slots_[0] || slots_[1];
@@ -96,7 +124,13 @@ class SdlGamepads final : public GamepadInput {
 
     PadState pads[2];
     for (std::size_t i = 0; i < 2; ++i) {
-      if (slots_[i]) pads[i] = slots_[i]->read();
+      if (!slots_[i]) continue;
+      pads[i] = slots_[i]->read();
+      if (typed != nullptr && slots_[i]->lastRead) {
+        for (std::string_view key : questionKeys(*slots_[i]->lastRead, pads[i]))
+          typed->push_back(key);
+      }
+      slots_[i]->lastRead = pads[i];
     }
     const PortReading reading =
         portReading(slots_[0] ? &pads[0] : nullptr, slots_[1] ? &pads[1] : nullptr);
@@ -108,13 +142,6 @@ class SdlGamepads final : public GamepadInput {
     deliver(sink, reading.counts, reading.down);
   }
 
-  void releaseAll(console::InputSink& sink) override {
-    if (!delivered_) return;
-    releasedAt_ = last_;
-    deliver(sink, {128, 128, 128, 128}, {});
-  }
-
- private:
   void deliver(console::InputSink& sink,
                const console::StickCounts& counts,
                const std::array<bool, console::kButtons>& down) {

@@ -24,6 +24,10 @@ struct PadState {
   bool down = false;
   bool left = false;
   bool right = false;
+  // The menu buttons (Back is Select on some pads): the game port has none, but they answer the
+  // question at the start (question_pad.h).
+  bool start = false;
+  bool back = false;
   friend bool operator==(const PadState&, const PadState&) = default;
 };
 

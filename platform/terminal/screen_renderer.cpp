@@ -17,6 +17,13 @@ void ScreenRenderer::invalidate() {
   cursorShown_.reset();
 }
 
+void ScreenRenderer::setRows(int rows) {
+  rows = std::clamp(rows, 1, console::kRows);
+  if (rows == rows_) return;
+  rows_ = rows;
+  invalidate();
+}
+
 const std::string& ScreenRenderer::address(Position at) {
   std::string& cached =
       addresses_[static_cast<std::size_t>(at.row * console::kColumns + at.column)];
@@ -51,12 +58,13 @@ void ScreenRenderer::moveTo(Position to, const console::TextPage& page, std::str
 void ScreenRenderer::render(const console::TextPage& page,
                             const console::CursorState& cursor,
                             std::string& out) {
-  for (int row = 0; row < console::kRows; ++row) {
+  const auto lastCell = static_cast<std::size_t>(rows_ * console::kColumns - 1);
+  for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < console::kColumns; ++column) {
       const auto index = static_cast<std::size_t>(row * console::kColumns + column);
       const console::Cell& cell = page.cells[index];
       if (valid_ && shown_[index] == cell) continue;
-      if (skipLastCell_ && index == console::kCells - 1) continue;
+      if (skipLastCell_ && index == lastCell) continue;
       moveTo({row, column}, page, out);
       style_.transition(attr_, cell.attr, out);
       attr_ = cell.attr;
@@ -71,7 +79,7 @@ void ScreenRenderer::render(const console::TextPage& page,
   }
   valid_ = true;
   if (cursor.visible) {
-    const Position at{std::clamp(cursor.row, 1, console::kRows) - 1,
+    const Position at{std::clamp(cursor.row, 1, rows_) - 1,
                       std::clamp(cursor.column, 1, console::kColumns) - 1};
     if (position_ != at) out += address(at);
     position_ = at;

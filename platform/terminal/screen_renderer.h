@@ -31,8 +31,10 @@ class ScreenRenderer {
   // the next render draws every cell and sets style and cursor anew.
   void invalidate();
   // Terminals that scroll when their bottom-right cell is written (auto-margins without the
-  // newline glitch), at exactly 80x25: leave that cell alone.
+  // newline glitch), exactly as large as the rows shown: leave the last shown cell alone.
   void setSkipLastCell(bool skip) { skipLastCell_ = skip; }
+  // Draw only the top `rows` rows (1..25) from now on; a change draws everything anew.
+  void setRows(int rows);
 
   // Appends what shows `page` with the cursor as given (placed and shown only while visible).
   void render(const console::TextPage& page, const console::CursorState& cursor, std::string& out);
@@ -53,6 +55,7 @@ class ScreenRenderer {
   CursorStrings cursor_;
   std::array<std::string, console::kCells> addresses_;
   bool skipLastCell_ = false;
+  int rows_ = console::kRows;
 
   bool valid_ = false;  // shown_ is what the terminal shows
   std::array<console::Cell, console::kCells> shown_{};

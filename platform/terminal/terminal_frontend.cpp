@@ -18,6 +18,7 @@
 
 #include "console/error_report.h"
 #include "platform/shared/time_of_day.h"
+#include "platform/terminal/shown_rows.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -27,6 +28,8 @@ namespace {
 constexpr int kEscapeDelayMs = 50;
 constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
 constexpr std::size_t kMaxQueuedKeys = 64;
+// The pads are read, not waited on: while the line editor waits, they are looked at this often.
+constexpr auto kPadInterval = std::chrono::milliseconds(20);
 
 std::string printable(const char* text) {
   std::string out;
@@ -142,9 +145,15 @@ void TerminalFrontend::updateSize() {
     width_ = size.ws_col;
     height_ = size.ws_row;
   }
-  tooSmall_ = width_ < console::kColumns || height_ < console::kRows;
-  renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns &&
-                             height_ == console::kRows);
+  updateFit();
+}
+
+void TerminalFrontend::updateFit() {
+  const int rows = shownRows(width_, height_, page_, cursor_);
+  tooSmall_ = rows == 0;
+  if (tooSmall_) return;
+  renderer_->setRows(rows);
+  renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns && height_ == rows);
 }
 
 void TerminalFrontend::redraw() {
@@ -213,7 +222,12 @@ void TerminalFrontend::present(const console::TextPage& page,
   page_ = page;
   cursor_ = cursor;
   havePage_ = true;
-  if (tooSmall_ || terminalLost_) return;
+  if (terminalLost_) return;
+  // At 80x24 the page itself decides: the size notice the moment its bottom row holds anything.
+  const bool wasTooSmall = tooSmall_;
+  updateFit();
+  if (tooSmall_ != wasTooSmall) redraw();
+  if (tooSmall_) return;
   frame_.clear();
   renderer_->render(page_, cursor_, frame_);
   if (!frame_.empty()) write(frame_);
@@ -248,9 +262,18 @@ void TerminalFrontend::pollInput(console::InputSink& sink, std::int64_t) {
 
 void TerminalFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   openDevices();
-  gamepads_->poll(sink);
-  while (!deliver(sink))
-    waitEvents(std::nullopt);
+  for (;;) {
+    const bool keys = deliver(sink);
+    // A pad answers only what can be seen: on a terminal too small it types nothing, as keys do.
+    bool padKeys = false;
+    if (tooSmall_) {
+      gamepads_->poll(sink);
+    } else {
+      padKeys = gamepads_->pollQuestion(sink);
+    }
+    if (keys || padKeys) return;
+    waitEvents(Clock::now() + kPadInterval);
+  }
 }
 
 void TerminalFrontend::tonesQueued() {

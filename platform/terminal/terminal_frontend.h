@@ -24,8 +24,9 @@ class TerminalSignals;
 
 // Shows the page on the terminal of standard input and output: raw mode, the alternate screen,
 // the cursor hidden except while the line editor waits. Ctrl-Z suspends, a resize redraws, a
-// terminal smaller than 80x25 shows a notice instead and holds the game. Hang-up, termination and
-// interrupt signals end the program through the console; fatal signals restore the terminal and
+// terminal of 80x24 shows the page without its bottom row while that row is blank, and a terminal
+// too small for what the page holds shows a notice instead and holds the game. Hang-up, termination
+// and interrupt signals end the program through the console; fatal signals restore the terminal and
 // then take their course. The destructor hands the terminal back as it was found.
 class TerminalFrontend final : public console::Machine {
  public:
@@ -60,6 +61,8 @@ class TerminalFrontend final : public console::Machine {
   void leaveModes();
   void suspend();
   void updateSize();
+  // Decides from the size and the page whether the page or the size notice is shown.
+  void updateFit();
   void redraw();
   void write(const std::string& bytes);
   // Blocks until `until` (forever when empty), a signal, or input; handles what arrived.

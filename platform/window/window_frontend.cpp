@@ -105,8 +105,9 @@ class WindowFrontend final : public console::Machine {
   Clock::time_point keepBlinking();
   // Window events that need no sink (expose, resize, focus, minimise); keys stay queued.
   void takeWindowEvents();
-  // Every event of the window, keys included, into the sink; then the gamepads.
-  void takeAllEvents(console::InputSink& sink);
+  // Every event of the window, keys included, into the sink; then the gamepads, which at the
+  // question (`question`: the line editor waits) also type what answers it.
+  void takeAllEvents(console::InputSink& sink, bool question = false);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void toggleFullscreen();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
@@ -267,7 +268,7 @@ void WindowFrontend::takeWindowEvents() {
   }
 }
 
-void WindowFrontend::takeAllEvents(console::InputSink& sink) {
+void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
   if (const int signal = EndSignals::received()) {
     sink.endRequested(console::EndKind::kQuit, 128 + signal, "");
   }
@@ -316,7 +317,11 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
     gamepads_->releaseAll(sink);
   }
   if (closeAsked_) sink.endRequested(console::EndKind::kQuit, 0, "");
-  gamepads_->poll(sink);
+  if (question) {
+    gamepads_->pollQuestion(sink);
+  } else {
+    gamepads_->poll(sink);
+  }
 }
 
 void WindowFrontend::toggleFullscreen() {
@@ -356,7 +361,7 @@ void WindowFrontend::pollInput(console::InputSink& sink, std::int64_t /*frame*/)
 void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/) {
   CountingSink counting(sink);
   for (;;) {
-    takeAllEvents(counting);
+    takeAllEvents(counting, true);
     if (counting.delivered() > 0) return;
     const auto now = Clock::now();
     const auto blinkAt = keepBlinking();

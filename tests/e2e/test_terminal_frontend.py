@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_terminal import Terminal, run_and_report, wait_for_status  # noqa: E402
+from pty_terminal import AlternateScreen, Terminal, pyte, run_and_report, wait_for_status  # noqa: E402
 
 PROBE = os.environ.get("SLIVO_TERMINAL_PROBE", "")
 
@@ -92,6 +92,31 @@ class TerminalFrontendTest(unittest.TestCase):
         t.send(b"x\x03")
         self.assert_handed_back(130)
 
+    def test_80x24_shows_the_page_while_its_bottom_row_is_blank(self):
+        self.start()
+        t = self.terminal
+        t.send("b")
+        t.wait_for(lambda t: t.at(25, 1, 3) == "   ", what="the bottom row blank")
+        t.resize(80, 24)
+        t.wait_for(lambda t: t.row(3).startswith("PROBE"), what="the page at 80x24")
+        self.assertEqual(t.row(24), " " * 80)
+        shown = frame_number(t)
+        t.wait_for(lambda t: frame_number(t) > shown + 3, what="frames passing at 80x24")
+        # The bottom row fills: the size notice, and the frames held as for any small terminal.
+        t.send("b")
+        t.wait_for(lambda t: t.row(1).startswith("needs 80x25, this terminal is 80x24"),
+                   what="the size notice")
+        self.assertNotIn("PROBE", t.text())
+        held = frame_shown_before_the_notice(t)
+        t.pump(1.0)
+        t.resize(80, 25)
+        t.wait_for(lambda t: t.at(25, 1, 3) == "▒▓░" and t.row(3).startswith("PROBE"),
+                   what="the whole page back")
+        # Held: the frame that filled the bottom row comes back, not the frames of a second later.
+        self.assertLessEqual(frame_number(t) - held, 3)
+        t.send("q")
+        self.assert_handed_back(0)
+
     def test_ctrl_z_suspends_and_fg_resumes_with_a_redraw(self):
         self.start()
         t = self.terminal
@@ -135,6 +160,17 @@ class TerminalFrontendTest(unittest.TestCase):
                 self.assertTrue(same)
                 t.wait_for(lambda t: words in t.text(), what=words)
                 self.assertFalse(t.alternate_screen())
+
+
+def frame_shown_before_the_notice(terminal):
+    """The frame the probe showed last before the size notice, from the terminal's bytes up to the
+    clearing that the notice starts with (the renderer writes only the digits that change)."""
+    raw = bytes(terminal.raw)
+    notice = raw.rfind(b"needs 80x25")
+    before = AlternateScreen(80, 25)
+    pyte.ByteStream(before).feed(raw[:raw.rfind(b"\x1b[2J", 0, notice)])
+    words = before.display[0].split()
+    return int(words[1]) if len(words) > 1 and words[0] == "frame" and words[1].isdigit() else -1
 
 
 def frame_number_of_probe_after_pause(terminal):

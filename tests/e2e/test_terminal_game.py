@@ -1,10 +1,12 @@
 """End-to-end tests of the built slivo in a real pseudo-terminal, played through a job-control
 shell as a person would: the question, the first and second game, steering, the crash and Q; a live
-recording replayed headless gives the page the terminal showed. The ways out of the program, and
-what each leaves behind, are the table of test_ways_out.py."""
+recording replayed headless gives the page the terminal showed; a game in a terminal of 80x24; a pad alone
+answering the question. The ways out of the program, and what each leaves behind, are the table of
+test_ways_out.py."""
 
 import os
 import shlex
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +30,41 @@ def skier_column(terminal):
 
 def game_over(terminal):
     return terminal.at(10, 10, 9) == "SEI MORTO"
+
+
+# A js_event record as the kernel writes it: time, value, type, number.
+JS_BUTTON, JS_AXIS, JS_INIT = 0x01, 0x02, 0x80
+
+
+def js_event(kind, number, value):
+    return struct.pack("IhBB", 0, value, kind, number)
+
+
+# Runs a command with a named pipe in place of /dev/input/js0, in a mount namespace of its own: a
+# new /dev holds what the system's holds (bound, not copied) and the pipe. Nothing outside changes.
+FAKE_JOYSTICK = """set -e
+system=$1/system-dev; pipe=$1/js0; shift
+mkdir "$system"; mount --rbind /dev "$system"; mount -t tmpfs slivo-test-dev /dev
+for entry in "$system"/*; do
+  name=${entry##*/}
+  if [ "$name" = input ]; then continue; fi
+  if [ -L "$entry" ]; then cp -P "$entry" "/dev/$name"
+  elif [ -d "$entry" ]; then mkdir "/dev/$name"; mount --rbind "$entry" "/dev/$name"
+  else touch "/dev/$name"; mount --bind "$entry" "/dev/$name"; fi
+done
+mkdir /dev/input; touch /dev/input/js0; mount --bind "$pipe" /dev/input/js0
+exec "$@"
+"""
+
+
+def can_fake_a_joystick(directory):
+    """Whether this user may make a mount namespace and mount in it."""
+    try:
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", f"mount -t tmpfs none {directory}"],
+                               capture_output=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return probe.returncode == 0
 
 
 @unittest.skipUnless(SLIVO, "SLIVO names the built program")
@@ -99,15 +136,90 @@ class TerminalGameTest(unittest.TestCase):
         status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
         self.assertEqual(status, 0)
 
+        self.assert_replay_shows(recording, shown, attributes)
+
+    def assert_replay_shows(self, recording, shown, attributes):
+        """The headless replay of `recording` ends on the page the terminal showed: its rows
+        from the top, as text and attributes, as many as were shown; returns the dump's lines."""
         replay = subprocess.run([SLIVO, "--play", recording, "--headless"], capture_output=True,
                                 text=True, timeout=60)
         self.assertEqual(replay.returncode, 0, replay.stderr)
         lines = replay.stdout.split("\n")
         self.assertEqual(lines[25], "--")
-        self.assertEqual(lines[:25], shown, "the replay's page differs from the terminal's")
-        for row in range(25):
+        rows = len(shown)
+        self.assertEqual(lines[:rows], shown, "the replay's page differs from the terminal's")
+        for row in range(rows):
             dumped = [int(lines[26 + row][2 * i:2 * i + 2], 16) & 0x7F for i in range(80)]
             self.assertEqual(dumped, attributes[row], f"attributes of row {row + 1}")
+        return lines
+
+    def test_a_game_at_80x24_without_the_bottom_row(self):
+        self.terminal.close()
+        self.terminal = Terminal(columns=80, rows=24)
+        recording = os.path.join(self.directory, "short.slivo")
+        self.start(f"--speed {SPEED} --record {shlex.quote(recording)}")
+        t = self.terminal
+        self.assertNotIn("needs 80x25", t.text())
+        self.answer_no()
+        t.wait_for(lambda t: skier_column(t) is not None, what="the skier")
+        start = skier_column(t)
+        t.send("F")
+        t.wait_for(lambda t: skier_column(t) is not None and skier_column(t) <= start - 3,
+                   what="the skier moving left")
+        t.send("G")
+        t.wait_for(game_over, timeout=120, what="the crash")
+        t.pump(0.5)
+        self.assertNotIn("needs 80x25", t.text())
+        shown = [t.row(row) for row in range(1, 25)]
+        attributes = [[t.attribute(row, column) for column in range(1, 81)]
+                      for row in range(1, 25)]
+        t.send("Q")
+        status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 0)
+
+        lines = self.assert_replay_shows(recording, shown, attributes)
+        self.assertEqual(lines[24], " " * 80, "the row left out held only blanks")
+
+    def test_a_pad_alone_answers_the_question(self):
+        if not can_fake_a_joystick(self.directory):
+            self.skipTest("no mount namespace for a fake /dev/input/js0 (needs root)")
+        pipe_path = os.path.join(self.directory, "js0")
+        os.mkfifo(pipe_path)
+        # Kept open for reading too, so that the pipe never loses its last writer meanwhile.
+        pipe = os.open(pipe_path, os.O_RDWR | os.O_NONBLOCK)
+        self.addCleanup(os.close, pipe)
+        recording = os.path.join(self.directory, "pad.slivo")
+        script = os.path.join(self.directory, "fake-joystick.sh")
+        with open(script, "w") as f:
+            f.write(FAKE_JOYSTICK)
+        t = self.terminal
+        run_and_report(t, f"unshare -m sh {shlex.quote(script)} {shlex.quote(self.directory)} "
+                          f"{shlex.quote(SLIVO)} --mute --speed {SPEED} "
+                          f"--record {shlex.quote(recording)}", self.directory)
+        t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION, what="the joystick question")
+        # The pad as it stands on opening, then Start (button 7 of a device without a button map)
+        # pressed and let go: the question is the first thing the game waits for, so whenever the
+        # driver reads these records, it reads them at the question.
+        records = [js_event(JS_AXIS | JS_INIT, n, 0) for n in range(8)]
+        records += [js_event(JS_BUTTON | JS_INIT, n, 0) for n in range(11)]
+        records += [js_event(JS_BUTTON, 7, 1), js_event(JS_BUTTON, 7, 0)]
+        os.write(pipe, b"".join(records))
+        t.wait_for(lambda t: t.at(1, 31, 5) == "PUNTI", what="the game started by the pad")
+        # The pad's stick stands centred, so the skier goes straight on until a tree comes.
+        t.wait_for(game_over, timeout=120, what="the crash")
+        t.pump(0.5)
+        shown = [t.row(row) for row in range(1, 26)]
+        attributes = [[t.attribute(row, column) for column in range(1, 81)]
+                      for row in range(1, 26)]
+        t.send("Q")
+        status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 0)
+
+        with open(recording) as f:
+            events = [line.split() for line in f]
+        typed = [event[2] for event in events if event[0] == "key"]
+        self.assertEqual(typed, ["Y", "\\x0D", "Q"], "the pad's answer, recorded as typed")
+        self.assert_replay_shows(recording, shown, attributes)
 
 
 if __name__ == "__main__":

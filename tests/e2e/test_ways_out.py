@@ -86,11 +86,13 @@ def kill_while_suspended(case):
 
 def twenty_resizes_in_a_second(case):
     t = case.terminal
-    sizes = [(79, 25), (100, 30), (80, 24), (120, 40), (80, 25)]
+    # 80x24 shows the game without its blank bottom row; 80x23 is too small. The twentieth size is
+    # 80x25.
+    sizes = [(79, 25), (80, 25), (100, 30), (80, 23), (120, 40), (80, 24)]
     for index in range(20):
         t.resize(*sizes[index % len(sizes)])
         t.pump(0.05)
-    for too_small in ("79x25", "80x24"):
+    for too_small in ("79x25", "80x23"):
         notice = f"needs 80x25, this terminal is {too_small}".encode()
         t.wait_for(lambda t: notice in t.raw, what=f"the notice for {too_small}")
     # The game may have crashed meanwhile; either way its page is back in full, which the replay's

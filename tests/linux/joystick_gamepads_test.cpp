@@ -41,6 +41,8 @@ class FakePad {
   }
   void axis(int number, int value) { send(JS_EVENT_AXIS, number, value); }
   void button(int number, bool down) { send(JS_EVENT_BUTTON, number, down ? 1 : 0); }
+  // A button found down on opening, as the kernel reports it among the records of the state.
+  void heldOnOpening(int number) { send(JS_EVENT_BUTTON | JS_EVENT_INIT, number, 1); }
 
   void unplug() {
     if (fd_ < 0) return;
@@ -200,6 +202,61 @@ TEST_F(JoystickGamepads, ReleaseAllHoldsUntilThePadsChange) {
   pads.poll(sink_);
   EXPECT_EQ(sink_.sticks, (std::vector<StickCounts>{{0, 128, 128, 128}}));
   EXPECT_TRUE(sink_.buttons.empty());
+}
+
+// At the question a press of south or Start types Y and Enter, of east or Back N and Enter (Start
+// and Back are buttons 7 and 6 of a device without a button map), from either pad. A press and
+// its release between two polls count; a button down on opening, held from before, or pressed
+// outside the question does not.
+TEST_F(JoystickGamepads, PressesAtTheQuestionTypeTheAnswer) {
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+  FakePad first(prefix_ + "0");
+  first.initialState(8, 11);
+  first.heldOnOpening(0);
+  EXPECT_FALSE(pads.pollQuestion(sink_));
+  EXPECT_EQ(sink_.keys, "");
+  EXPECT_EQ(sink_.buttons, (std::vector<std::pair<int, bool>>{{1, true}}))
+      << "the buttons are delivered at the question as at any poll";
+  FakePad second(prefix_ + "1");
+  second.initialState(8, 11);
+  pads.poll(sink_);
+
+  struct Step {
+    const char* what;
+    FakePad& pad;
+    std::vector<std::pair<int, bool>> buttons;
+    bool question;
+    std::string keys;
+  };
+  const Step steps[] = {
+      {"south let go", first, {{0, false}}, true, ""},
+      {"south", first, {{0, true}}, true, "Y\r"},
+      {"south held", first, {}, true, ""},
+      {"south let go again", first, {{0, false}}, true, ""},
+      {"Start pressed and let go between polls", first, {{7, true}, {7, false}}, true, "Y\r"},
+      {"east", first, {{1, true}, {1, false}}, true, "N\r"},
+      {"Back", first, {{6, true}}, true, "N\r"},
+      {"Back let go", first, {{6, false}}, true, ""},
+      {"west and north", first, {{2, true}, {3, true}, {2, false}, {3, false}}, true, ""},
+      {"south pressed twice", first, {{0, true}, {0, false}, {0, true}}, true, "Y\rY\r"},
+      {"south let go outside the question", first, {{0, false}}, false, ""},
+      {"south outside the question", first, {{0, true}}, false, ""},
+      {"then held at the question", first, {}, true, ""},
+      {"the second pad's Start", second, {{7, true}}, true, "Y\r"},
+      {"the second pad's east", second, {{1, true}}, true, "N\r"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sink_.clear();
+    for (const auto& [number, down] : step.buttons)
+      step.pad.button(number, down);
+    if (step.question) {
+      EXPECT_EQ(pads.pollQuestion(sink_), !step.keys.empty());
+    } else {
+      pads.poll(sink_);
+    }
+    EXPECT_EQ(sink_.keys, step.keys);
+  }
 }
 
 // New devices are looked for only once every rescan interval.

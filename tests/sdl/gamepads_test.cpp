@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,54 @@ TEST_F(SdlGamepads, ButtonsAndPadsComingAndGoing) {
   second.button(SDL_CONTROLLER_BUTTON_B, false);
   EXPECT_EQ(poll(), (StickCounts{128, 128, 255, 128}));
   EXPECT_EQ(sink_.buttons.back(), (std::pair<int, bool>{2, true}));
+}
+
+// At the question a press of A (south) or Start types Y and Enter, of B (east) or Back N and
+// Enter; a button held from the poll before, or down when the pad is first seen, types nothing.
+TEST_F(SdlGamepads, PressesAtTheQuestionTypeTheAnswer) {
+  VirtualPad pad;
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_FALSE(pads_->pollQuestion(sink_));
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{(StickCounts{128, 128, 128, 128})})
+      << "sticks and buttons are delivered at the question as at any poll";
+
+  struct Step {
+    const char* what;
+    std::vector<std::pair<SDL_GameControllerButton, bool>> buttons;
+    bool question;
+    std::string keys;
+  };
+  const Step steps[] = {
+      {"Start held", {}, true, ""},
+      {"Start let go", {{SDL_CONTROLLER_BUTTON_START, false}}, true, ""},
+      {"Start", {{SDL_CONTROLLER_BUTTON_START, true}}, true, "Y\r"},
+      {"A while Start is held", {{SDL_CONTROLLER_BUTTON_A, true}}, true, "Y\r"},
+      {"both let go",
+       {{SDL_CONTROLLER_BUTTON_START, false}, {SDL_CONTROLLER_BUTTON_A, false}},
+       true,
+       ""},
+      {"B", {{SDL_CONTROLLER_BUTTON_B, true}}, true, "N\r"},
+      {"B let go, Back",
+       {{SDL_CONTROLLER_BUTTON_B, false}, {SDL_CONTROLLER_BUTTON_BACK, true}},
+       true,
+       "N\r"},
+      {"Back let go", {{SDL_CONTROLLER_BUTTON_BACK, false}}, true, ""},
+      {"X and Y", {{SDL_CONTROLLER_BUTTON_X, true}, {SDL_CONTROLLER_BUTTON_Y, true}}, true, ""},
+      {"A outside the question", {{SDL_CONTROLLER_BUTTON_A, true}}, false, ""},
+      {"then held at the question", {}, true, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sink_.clear();
+    for (const auto& [button, down] : step.buttons)
+      pad.button(button, down);
+    if (step.question) {
+      EXPECT_EQ(pads_->pollQuestion(sink_), !step.keys.empty());
+    } else {
+      pads_->poll(sink_);
+    }
+    EXPECT_EQ(sink_.keys, step.keys);
+  }
 }
 
 }  // namespace

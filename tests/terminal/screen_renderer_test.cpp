@@ -127,5 +127,38 @@ TEST(ScreenRenderer, CanLeaveTheBottomRightCellAlone) {
   EXPECT_EQ(render(renderer, page), at(24, 78) + "Y");
 }
 
+TEST(ScreenRenderer, TwentyFourRowsLeaveTheBottomRowOut) {
+  ScreenRenderer renderer = fakeRenderer();
+  renderer.setRows(24);
+  console::TextPage page;
+  page.at(25, 1).code = 'Z';
+  const std::string out = render(renderer, page, {25, 1, true});
+  EXPECT_EQ(out.find('Z'), std::string::npos);
+  EXPECT_EQ(out.find(at(24, 0)), std::string::npos);
+  const std::string end = at(23, 0) + std::string(80, ' ') + at(23, 0) + "{show}";
+  EXPECT_EQ(out.substr(out.size() - end.size()), end)
+      << "a cursor below the rows shown stands on the last of them";
+  page.at(25, 2).code = 'Y';
+  EXPECT_EQ(render(renderer, page, {25, 1, true}), "");
+
+  // Back to 25 rows: everything is drawn anew, the bottom row included.
+  renderer.setRows(25);
+  const std::string all = render(renderer, page);
+  EXPECT_NE(all.find(at(24, 0) + "ZY"), std::string::npos);
+}
+
+TEST(ScreenRenderer, TwentyFourRowsCanLeaveTheirLastCellAlone) {
+  ScreenRenderer renderer = fakeRenderer();
+  renderer.setRows(24);
+  renderer.setSkipLastCell(true);
+  console::TextPage page;
+  const std::string out = render(renderer, page);
+  const std::string lastRow = at(23, 0) + std::string(79, ' ') + "{hide}";
+  EXPECT_EQ(out.substr(out.size() - lastRow.size()), lastRow);
+  page.at(24, 80).code = 'Z';
+  page.at(24, 79).code = 'Y';
+  EXPECT_EQ(render(renderer, page), at(23, 78) + "Y");
+}
+
 }  // namespace
 }  // namespace platform

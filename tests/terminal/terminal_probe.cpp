@@ -2,6 +2,7 @@
 // frontend itself: it shows the frame count and the keys typed, and ends on q (status 0).
 //
 //   slivo_terminal_probe [--speed N]      r: wait for keys as the line editor does, cursor shown
+//                                          b: blank the bottom row, or fill it again
 //                                          q: end;  k: abort (a fatal signal)
 //   slivo_terminal_probe --console-error  the console services over the frontend; e: a call with
 //                                          a bad argument, so an error report ends the program
@@ -52,9 +53,14 @@ std::string hex(const std::string& keys) {
 int run(const platform::FrontendOptions& options) {
   auto machine = platform::makeTerminalFrontend(options);
   console::TextPage page;
-  for (int column = 1; column <= console::kColumns; ++column) {
-    page.at(25, column) = console::Cell{static_cast<std::uint8_t>(176 + column % 3), 0x1E};
-  }
+  auto fillBottomRow = [&page](bool blank) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const auto code = static_cast<std::uint8_t>(blank ? ' ' : 176 + column % 3);
+      page.at(25, column) = console::Cell{code, 0x1E};
+    }
+  };
+  bool bottomBlank = false;
+  fillBottomRow(bottomBlank);
   write(page, 3, 1, "PROBE \xDB\xB3\xBA", 0x0C);
   ProbeSink sink;
   std::string seen;
@@ -77,6 +83,7 @@ int run(const platform::FrontendOptions& options) {
         if (c == 'q') throw console::ProgramEnd{0, ""};
         if (c == 'k') std::abort();
         if (c == 'r') lineMode = !lineMode;
+        if (c == 'b') fillBottomRow(bottomBlank = !bottomBlank);
       }
       seen += sink.keys;
       sink.keys.clear();

@@ -1,0 +1,17 @@
+// How many rows of the page a terminal of a given size shows.
+#pragma once
+
+#include "console/text_page.h"
+
+namespace platform {
+
+// The rows of the page (from the top) that a terminal of `columns` x `rows` cells shows: all 25
+// when it has room; on a terminal exactly one row short, the top 24 while the bottom row holds only
+// blanks (codes 0, 32 and 255, which the PC draws alike, in any attribute) and not the visible
+// cursor; otherwise 0, and the terminal shows the size notice instead of the page.
+int shownRows(int columns,
+              int rows,
+              const console::TextPage& page,
+              const console::CursorState& cursor);
+
+}  // namespace platform
