@@ -24,6 +24,8 @@ struct PadState {
   bool down = false;
   bool left = false;
   bool right = false;
+  bool start = false;  // the menu buttons; the game port has none (see question_pad.h)
+  bool back = false;   // Back; Select, View or Share on other pads
   friend bool operator==(const PadState&, const PadState&) = default;
 };
 
