@@ -13,7 +13,7 @@ set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(slivo_web ${_slivo_web_dir}/web_main.cpp ${_slivo_web_dir}/web_machine.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
-target_link_libraries(slivo_web PRIVATE slivo_game slivo_vga slivo_platform_base)
+target_link_libraries(slivo_web PRIVATE slivo_game slivo_vga slivo_replay slivo_platform_base)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
   OUTPUT_NAME slivo
@@ -22,6 +22,7 @@ target_link_options(slivo_web PRIVATE
   -fexceptions              # ProgramEnd unwinds to the entry point
   -sASYNCIFY                # waits sleep and hand the page back to the browser
   -sASYNCIFY_STACK_SIZE=16384
+  -sASYNCIFY_IMPORTS=slivo_web_wait_visible
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
   --js-library ${_slivo_web_dir}/slivo_web.js)
