@@ -152,6 +152,13 @@
   }
   // --- The program, last: everything it finds on the page is set up ---
 
+  // A load that neither finishes nor fails (a stalled network) is told too.
+  const kPatienceMs = 20000;
+  setTimeout(function() {
+    if (body.dataset.state !== 'loading') return;
+    status.textContent = 'Still loading… If nothing happens, reload the page' +
+        (fromDisk ? ', or serve its folder with a web server.' : '.');
+  }, kPatienceMs);
   if (typeof WebAssembly !== 'object') {
     fail('this browser runs no WebAssembly');
   } else {
