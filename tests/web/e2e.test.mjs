@@ -329,13 +329,25 @@ test('on a phone: touch keys start a game, steer it and start the next, and noth
   await waitForFirstGame(page);
   assert.equal(await page.isVisible('button[data-key="N"]'), false, 'the question\'s keys give way');
 
-  // The skier stands at column 20; the left key sends it left, the right key back right.
+  // The skier stands at column 20; the left key sends it left, the right key back right, and the
+  // middle one straight on. Each is seen in the next picture or so, before a tree can come.
   await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn === 20);
-  await page.tap('button[data-key="F"]');
-  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn <= 16);
-  await page.tap('button[data-key="H"]');
-  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 18);
-  await page.tap('button[data-key="G"]');
+  const steer = async (key, direction) => {
+    const before = await page.evaluate(() => {
+      const presents = window.slivoTest.presents;
+      return [presents.length, presents.at(-1).skierColumn];
+    });
+    await page.tap(`button[data-key="${key}"]`);
+    await page.waitForFunction(([from, column, direction]) => {
+      const presents = window.slivoTest.presents;
+      return presents.length > from + 1 &&
+             presents.at(-1).skierColumn - presents.at(-2).skierColumn === direction &&
+             (direction === 0 || (presents.at(-1).skierColumn - column) * direction > 0);
+    }, [...before, direction]);
+  };
+  await steer('F', -1);
+  await steer('H', 1);
+  await steer('G', 0);
 
   // A finger dragged across the page and a double tap on the picture move nothing.
   const cdp = await context.newCDPSession(page);
