@@ -145,6 +145,12 @@
   // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
 
   if ('serviceWorker' in navigator && !fromDisk) {
+    // A new build's worker takes over at once; should it do so before this page has its program,
+    // the page starts again, so that it never mixes the files of two builds.
+    const updating = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      if (updating && body.dataset.state === 'loading') location.reload();
+    });
     navigator.serviceWorker.register('service_worker.js')
         .then(function() { return navigator.serviceWorker.ready; })
         .then(function() { body.dataset.offline = 'ready'; })

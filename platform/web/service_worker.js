@@ -5,9 +5,11 @@ const kCache = '@SLIVO_CACHE_NAME@';
 const kFiles = [@SLIVO_CACHED_FILES@];
 const kPrefix = 'slivo-';
 
+// The files straight from the server: the browser's HTTP cache may still hold the last build's.
 self.addEventListener('install', (event) => {
+  const requests = kFiles.map((file) => new Request(file, {cache: 'reload'}));
   event.waitUntil(caches.open(kCache)
-                      .then((cache) => cache.addAll(kFiles))
+                      .then((cache) => cache.addAll(requests))
                       .then(() => self.skipWaiting()));
 });
 
