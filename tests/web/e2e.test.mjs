@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFile, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -216,13 +216,15 @@ test('a program that does not load is told on the page, with what to do', async 
   // From disk, a folder without slivo.js; from a server, slivo.js refused, or its WebAssembly.
   const folder = await mkdtemp(path.join(tmpdir(), 'slivo-page-'));
   t.after(() => rm(folder, { recursive: true, force: true }));
-  for (const name of ['index.html', 'page.js']) await copyFile(path.join(kSite, name), path.join(folder, name));
+  for (const name of ['index.html', 'page.js']) {
+    await copyFile(path.join(kSite, name), path.join(folder, name));
+  }
   // No service worker to answer from its cache.
   const context = await browser.newContext({ serviceWorkers: 'block' });
   t.after(() => context.close());
   const cases = [
     { what: 'from disk', url: pathToFileURL(path.join(folder, 'index.html')).href,
-      says: /could not start: its program, slivo\.js, did not load\. Keep index\.html and slivo\.js together/ },
+      says: /could not start: its program, slivo\.js, did not load\. Keep index\.html and slivo\.js/ },
     { what: 'from a server', url: site.url, block: '**/slivo.js',
       says: /could not start: its program, slivo\.js, did not load\. Reload the page/ },
     { what: 'WebAssembly refused', url: site.url,
@@ -264,36 +266,39 @@ test('the picture is the largest 4:3 box that fits, centred, at every size', asy
   const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
   const cases = [
     // The picture fills the height at 4:3, centred, the panel in the margin.
-    { width: 1920, height: 1080, expect: { x: 240, y: 0, w: 1440, h: 1080 } },
-    { width: 3840, height: 2160, expect: { x: 480, y: 0, w: 2880, h: 2160 } },
+    { width: 1920, height: 1080, picture: { x: 240, y: 0, width: 1440, height: 1080 } },
+    { width: 3840, height: 2160, picture: { x: 480, y: 0, width: 2880, height: 2160 } },
     { width: 1280, height: 800 },
     { width: 1024, height: 768 },
     { width: 800, height: 600 },
     // A phone upright fills the width, on its side the height.
-    { width: 390, height: 844, options: phone, expect: { x: 0, w: 390 } },
-    { width: 844, height: 390, options: phone, expect: { y: 0, h: 390 } },
+    { width: 390, height: 844, options: phone, picture: { x: 0, width: 390 } },
+    { width: 844, height: 390, options: phone, picture: { y: 0, height: 390 } },
     { width: 320, height: 480, options: phone },
     { width: 320, height: 568, options: { hasTouch: true, isMobile: true, deviceScaleFactor: 2 } },
   ];
   for (const c of cases) {
     const what = `${c.width}x${c.height}`;
-    const context = await browser.newContext({ viewport: { width: c.width, height: c.height }, ...c.options });
+    const context =
+        await browser.newContext({ viewport: { width: c.width, height: c.height }, ...c.options });
     const page = await context.newPage();
     await page.goto(site.url);
     await page.waitForFunction(() => document.body.dataset.state === 'running');
     const m = await page.evaluate(measureLayout);
     const { canvas, panel } = m;
-    const near = (a, b, what2) => assert.ok(Math.abs(a - b) <= 1, `${what}: ${what2} ${a}, expected ${b}`);
+    const near = (actual, expected, of) =>
+        assert.ok(Math.abs(actual - expected) <= 1, `${what}: ${of} ${actual}, expected ${expected}`);
     // 4:3, inside the page, nothing to scroll, crisp pixels.
     near(canvas.width, canvas.height * 4 / 3, 'width against 4/3 of the height');
     assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.width + 0.5 &&
               canvas.bottom <= c.height + 0.5, `${what}: the picture is inside the page`);
     assert.deepEqual(m.scroll, [c.width, c.height], `${what}: nothing to scroll`);
     assert.equal(m.rendering, 'pixelated', what);
-    assert.ok(panel.right <= c.width + 0.5 && panel.bottom <= c.height + 0.5, `${what}: the panel is inside`);
+    assert.ok(panel.right <= c.width + 0.5 && panel.bottom <= c.height + 0.5,
+              `${what}: the panel is inside`);
     // The largest box: limited by the page on one side, or by the panel under or beside it.
     if (m.layout === 'below') {
-      near(canvas.width, Math.min(c.width, (c.height - panel.height) * 4 / 3), 'width under the panel');
+      near(canvas.width, Math.min(c.width, (c.height - panel.height) * 4 / 3), 'width over the panel');
       near(canvas.left, (c.width - canvas.width) / 2, 'left');
       assert.ok(canvas.bottom <= panel.top + 0.5, `${what}: the panel is under the picture`);
     } else {
@@ -302,9 +307,10 @@ test('the picture is the largest 4:3 box that fits, centred, at every size', asy
                 `${what}: the picture fills the height or reaches the panel`);
       assert.ok(canvas.right <= panel.left + 0.5, `${what}: the panel is beside the picture`);
     }
-    for (const [key, value] of Object.entries(c.expect ?? {})) near(canvas[key === 'w' ? 'width' : key === 'h' ? 'height' : key], value, key);
+    for (const [key, value] of Object.entries(c.picture ?? {})) near(canvas[key], value, key);
     // The help is on the page; the touch keys only on a touch screen, each at least 48x48.
-    assert.match(m.help, c.options?.hasTouch ? /Tap N then Enter/ : /VUOI USARE IL JOYSTICK\?.*N then Enter/s, what);
+    const help = c.options?.hasTouch ? /Tap N then Enter/ : /VUOI USARE IL JOYSTICK\?.*N then Enter/s;
+    assert.match(m.help, help, what);
     if (c.options?.hasTouch) {
       assert.ok(m.touchKeys.length >= 4, `${what}: the question's keys show`);
       for (const key of m.touchKeys) {
@@ -403,7 +409,8 @@ test('a pad alone answers the question: Start plays with the pad, Back with the 
     // The recording holds the answer as the keys the pad typed, while the question waited.
     await waitForGameOver(page);
     const lines = (await offeredRecording(page)).split('\n');
-    assert.deepEqual(lines.filter((l) => l.startsWith('key 0 ')), [`key 0 ${c.answer}`, 'key 0 \\x0D'], c.what);
+    assert.deepEqual(lines.filter((l) => l.startsWith('key 0 ')),
+                     [`key 0 ${c.answer}`, 'key 0 \\x0D'], c.what);
     assert.deepEqual(errors, [], c.what);
     await page.close();
   }
@@ -606,4 +613,37 @@ test('offline: once loaded, the page plays with the network gone', async (t) => 
     await image.decode();
     return [image.naturalWidth, image.naturalHeight];
   }), [192, 192]);
+});
+
+test('offline: a new build replaces the copy the page kept', async (t) => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'slivo-site-'));
+  t.after(() => rm(folder, { recursive: true, force: true }));
+  await cp(kSite, folder, { recursive: true });
+  const own = await serveSite(folder);
+  t.after(() => own.close());
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
+  await page.goto(own.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready');
+  const [oldCache] = await page.evaluate(() => caches.keys());
+
+  // The next build: another page, and a service worker naming another cache.
+  const edit = async (name, from, to) => {
+    const file = path.join(folder, name);
+    await writeFile(file, (await readFile(file, 'utf8')).replace(from, to));
+  };
+  await edit('index.html', '<title>Slivo</title>', '<title>Slivo, the next build</title>');
+  await edit('service_worker.js', oldCache, `${oldCache}-next`);
+  await page.reload();
+  // The browser looks for a new service worker at every load; the new one drops the old cache.
+  const deadline = Date.now() + 30000;
+  const cacheNames = () => page.evaluate(() => caches.keys().then((names) => names.join(' ')));
+  while ((await cacheNames()) !== `${oldCache}-next`) {
+    assert.ok(Date.now() < deadline, 'the new build\'s cache did not take over');
+    await page.waitForTimeout(50);
+  }
+  await page.reload();
+  assert.equal(await page.title(), 'Slivo, the next build');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
 });
