@@ -1,4 +1,5 @@
-// The browser's entry point: the game on the page, run after run.
+// The browser's entry point: the game on the page, run after run, each run recorded for saving.
+#include <sstream>
 #include <string>
 
 #include "app/session.h"
@@ -11,9 +12,16 @@ int main() {
   // so, and starts a fresh run when asked.
   for (;;) {
     platform::web::WebMachine machine;
-    const app::SessionResult result = app::runSession(machine, {});
+    // The recording the native program writes with --record, kept in memory for the page to save.
+    std::ostringstream recording;
+    app::Session session;
+    session.record = &recording;
+    session.onGameOver = [&](const app::GameOver&, const game::GameState&) {
+      slivo_web_game_over(recording.str().c_str());
+    };
+    const app::SessionResult result = app::runSession(machine, std::move(session));
     // The end of the program wrote its new line after the last frame.
     machine.present(result.page, result.cursor, result.border);
-    machine.waitForRestart(result.message);
+    machine.waitForRestart(result.message, recording.str());
   }
 }

@@ -1,8 +1,8 @@
 // Measures the browser build in headless Chromium: the frame rate the page holds, how busy it keeps
-// the main thread, and the size of the download.
+// the main thread, and the size of the site.
 //   node bench/web/page_bench.mjs SITE_DIR [SECONDS]
 // Needs tests/web's packages (npm ci --prefix tests/web) and chromium on PATH.
-import { stat, readFile } from 'node:fs/promises';
+import { readdir, stat, readFile } from 'node:fs/promises';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { serveSite, launchBrowser } from '../../tests/web/browser.mjs';
@@ -30,11 +30,14 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 };
 
+// Every file of the site: the page, its script, the program (its WebAssembly inside slivo.js), the
+// manifest, the service worker and the icons.
 const sizes = {};
-for (const name of ['slivo.wasm', 'slivo.js', 'index.html']) {
+for (const name of (await readdir(siteDir)).sort()) {
   const file = path.join(siteDir, name);
   sizes[name] = { bytes: (await stat(file)).size, gzipBytes: gzipSync(await readFile(file)).length };
 }
+const total = (key) => Object.values(sizes).reduce((sum, size) => sum + size[key], 0);
 
 const site = await serveSite(siteDir);
 const browser = await launchBrowser();
@@ -92,11 +95,12 @@ try {
     mainThreadBusyPercent: Number((100 * taskSeconds / wallSeconds).toFixed(2)),
     scriptPercent: Number((100 * scriptSeconds / wallSeconds).toFixed(2)),
     sizes,
-    wasmPlusJsBytes: sizes['slivo.wasm'].bytes + sizes['slivo.js'].bytes,
+    siteBytes: total('bytes'),
+    siteGzipBytes: total('gzipBytes'),
   };
   console.log(JSON.stringify(result, null, 2));
   const ok = Math.abs(result.framesPerSecond - result.targetFramesPerSecond) < 0.2 &&
-             result.mainThreadBusyPercent < 5 && result.wasmPlusJsBytes < 1024 * 1024;
+             result.mainThreadBusyPercent < 5 && result.siteBytes < 1024 * 1024;
   console.log(ok ? 'within targets' : 'OUTSIDE TARGETS');
   process.exitCode = ok ? 0 : 1;
 } finally {

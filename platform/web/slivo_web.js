@@ -1,6 +1,8 @@
-// The page's side of the browser frontend: the canvas, the keys, the gamepads, Web Audio and the
-// line that tells the game has ended. Linked into slivo.js with --js-library; the C++ side calls
-// these functions and keeps all the game's state.
+// The page's side of the browser frontend: the canvas, the keys (the keyboard's and the page's own
+// buttons for touch screens), the gamepads, Web Audio, the pause of a hidden page, and the lines
+// that tell a game or the program has ended. Linked into slivo.js with --js-library; the C++ side
+// calls these functions and keeps all the game's state. The page's layout, its fullscreen button
+// and its offline copy are page.js's.
 
 mergeInto(LibraryManager.library, {
   $SlivoWeb: {
@@ -12,42 +14,105 @@ mergeInto(LibraryManager.library, {
     audio: null,
     master: null,
     voices: null,       // a Set of the oscillators scheduled and not yet ended
+    held: null,         // a Map from a pointer to the on-screen key it holds down
+    recordingUrl: null, // the object URL of the recording the page offers
     kExtended: 0x40000000,
     kMaxQueuedKeys: 64, // the console's own buffer drops beyond 15; this only bounds a hidden tab
+    // An on-screen key held down repeats as a keyboard's does.
+    kRepeatDelayMs: 500,
+    kRepeatIntervalMs: 100,
 
-    // Keys without a character code, as code 0 and the PC scan code.
+    // Keys without a character code, as code 0 and the PC scan code. F5, F11 and F12 are not among
+    // them: the browser keeps those (reload, fullscreen, developer tools).
     scanCodes: {
       ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
       PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-      F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-      F11: 133, F12: 134,
+      F1: 59, F2: 60, F3: 61, F4: 62, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
     },
     // Keys whose character is a control code.
     controlCodes: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
 
-    // What a keydown gives the program, or null for a key it does not see.
+    // What a keydown gives the program, or null for a key it does not see (and the browser keeps).
     keyCode: function(event) {
-      const ctrl = event.ctrlKey && !event.altKey;  // Ctrl+Alt is AltGr on many layouts
+      if (event.isComposing) return null;  // an input method at work
+      // AltGr (reported as Ctrl+Alt on some systems) types characters; any other Alt or Meta
+      // combination is the browser's or the system's (Alt+Left is Back).
+      const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+      if (event.metaKey || (event.altKey && !altGraph)) return null;
+      const ctrl = event.ctrlKey && !altGraph;
       if (ctrl && event.key === 'End') return SlivoWeb.kExtended | 117;
       // Ctrl-Break (the browser names it Cancel), and Ctrl-C as in a terminal.
       if (event.key === 'Cancel' || (ctrl && (event.key === 'c' || event.key === 'C'))) return 3;
       if (event.key in SlivoWeb.scanCodes) return SlivoWeb.kExtended | SlivoWeb.scanCodes[event.key];
       if (event.key in SlivoWeb.controlCodes) return SlivoWeb.controlCodes[event.key];
-      // Leave the browser's own shortcuts (and menus) alone, and an input method at work.
-      if (ctrl || event.metaKey || (event.altKey && !event.ctrlKey) || event.isComposing) return null;
+      if (ctrl) return null;  // the browser's shortcuts
       const chars = Array.from(event.key);
-      if (chars.length !== 1) return null;  // Shift, Dead, Unidentified, ...
+      if (chars.length !== 1) return null;  // Shift, Dead, Unidentified, F5, ...
       return chars[0].codePointAt(0);
+    },
+
+    // The code an on-screen key types: its data-key is a key name as keydown gives it.
+    buttonCode: function(button) {
+      return SlivoWeb.keyCode({key: button.dataset.key});
+    },
+
+    type: function(code) {
+      if (SlivoWeb.running && code !== null && SlivoWeb.keys.length < SlivoWeb.kMaxQueuedKeys) {
+        SlivoWeb.keys.push(code);
+      }
     },
 
     onKeyDown: function(event) {
       SlivoWeb.startAudio();
       if (!SlivoWeb.running) return;
-      if (event.target && event.target.tagName === 'BUTTON') return;
+      // Enter and Space on a focused button or link are that element's; every other key is the
+      // game's wherever the focus is.
+      const target = event.target;
+      const control = target && (target.tagName === 'BUTTON' || target.tagName === 'A');
+      if (control && (event.key === 'Enter' || event.key === ' ')) return;
       const code = SlivoWeb.keyCode(event);
       if (code === null) return;
       event.preventDefault();
-      if (SlivoWeb.keys.length < SlivoWeb.kMaxQueuedKeys) SlivoWeb.keys.push(code);
+      SlivoWeb.type(code);
+    },
+
+    // An on-screen key: pressed with a finger (or a mouse) it types at once and repeats while held;
+    // activated otherwise (a keyboard, a screen reader: a click without a pointer) it types once.
+    onButtonDown: function(event) {
+      const button = event.currentTarget;
+      event.preventDefault();  // no focus, no text selection, no emulated mouse events
+      SlivoWeb.startAudio();
+      SlivoWeb.release(event.pointerId);
+      const code = SlivoWeb.buttonCode(button);
+      SlivoWeb.type(code);
+      const hold = {button: button, timer: 0};
+      if ('repeat' in button.dataset) {
+        const again = function() {
+          SlivoWeb.type(code);
+          hold.timer = setTimeout(again, SlivoWeb.kRepeatIntervalMs);
+        };
+        hold.timer = setTimeout(again, SlivoWeb.kRepeatDelayMs);
+      }
+      button.classList.add('down');
+      SlivoWeb.held.set(event.pointerId, hold);
+      if (button.setPointerCapture) button.setPointerCapture(event.pointerId);
+    },
+
+    onButtonClick: function(event) {
+      if (event.detail === 0) SlivoWeb.type(SlivoWeb.buttonCode(event.currentTarget));
+    },
+
+    release: function(pointerId) {
+      const hold = SlivoWeb.held.get(pointerId);
+      if (!hold) return;
+      clearTimeout(hold.timer);
+      hold.button.classList.remove('down');
+      SlivoWeb.held.delete(pointerId);
+    },
+
+    // Stops every on-screen key from repeating (it stays pressed until lifted).
+    stopRepeating: function() {
+      SlivoWeb.held.forEach(function(hold) { clearTimeout(hold.timer); });
     },
 
     // Browsers let a page make sound only after the user has done something on it.
@@ -71,17 +136,57 @@ mergeInto(LibraryManager.library, {
       if (status) status.textContent = text;
       if (restart) restart.hidden = !showRestart;
     },
+
+    // Offers `text` as a file to save, or withdraws the offer (null).
+    offerRecording: function(text) {
+      const link = document.getElementById('save');
+      if (SlivoWeb.recordingUrl) URL.revokeObjectURL(SlivoWeb.recordingUrl);
+      SlivoWeb.recordingUrl = null;
+      if (!link) return;
+      if (text === null) {
+        link.hidden = true;
+        link.removeAttribute('href');
+        return;
+      }
+      SlivoWeb.recordingUrl = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+      const now = new Date();
+      const two = function(n) { return String(n).padStart(2, '0'); };
+      link.href = SlivoWeb.recordingUrl;
+      link.download = 'slivo-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) +
+                      '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) +
+                      '.rec';
+      link.hidden = false;
+    },
+
+    // The page's layout depends on which buttons show.
+    changed: function() {
+      window.dispatchEvent(new Event('slivo-layout'));
+    },
   },
 
   slivo_web_init__deps: ['$SlivoWeb'],
   slivo_web_init: function(width, height) {
     SlivoWeb.voices = new Set();
+    SlivoWeb.held = new Map();
     SlivoWeb.canvas = document.getElementById('screen');
     SlivoWeb.canvas.width = width;
     SlivoWeb.canvas.height = height;
     SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false});
     document.addEventListener('keydown', SlivoWeb.onKeyDown);
     document.addEventListener('pointerdown', SlivoWeb.startAudio);
+    document.addEventListener('pointerup', SlivoWeb.startAudio);  // a touch counts only when lifted
+    document.querySelectorAll('button[data-key]').forEach(function(button) {
+      button.addEventListener('pointerdown', SlivoWeb.onButtonDown);
+      button.addEventListener('click', SlivoWeb.onButtonClick);
+      button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+      ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function(type) {
+        button.addEventListener(type, function(event) { SlivoWeb.release(event.pointerId); });
+      });
+    });
+    // A page that loses the focus hears no key going up: nothing keeps repeating meanwhile.
+    window.addEventListener('blur', function() {
+      Array.from(SlivoWeb.held.keys()).forEach(SlivoWeb.release);
+    });
     const restart = document.getElementById('restart');
     if (restart) {
       restart.addEventListener('click', function() {
@@ -112,13 +217,14 @@ mergeInto(LibraryManager.library, {
 
   // Fills out[0..7] with the first two gamepads connected, four words each: 1 when there is one,
   // the left stick's x and y in 16-bit units (-32768..32767), and the buttons south, east, west,
-  // north, d-pad up, down, left, right as bits 0..7 (the standard layout's buttons 0-3, 12-15).
+  // north, d-pad up, down, left, right, Back, Start as bits 0..9 (the standard layout's buttons
+  // 0-3, 12-15, 8, 9).
   slivo_web_read_gamepads: function(out) {
     // A hidden page gets no fresh readings: its pads read as gone, centred with their buttons up.
     const readable = navigator.getGamepads && !document.hidden;
     const pads = readable ? Array.from(navigator.getGamepads()) : [];
     const connected = pads.filter(function(pad) { return pad && pad.connected; });
-    const kButtons = [0, 1, 2, 3, 12, 13, 14, 15];
+    const kButtons = [0, 1, 2, 3, 12, 13, 14, 15, 8, 9];
     for (let slot = 0; slot < 2; ++slot) {
       const pad = connected[slot];
       const words = (out >> 2) + 4 * slot;
@@ -136,6 +242,29 @@ mergeInto(LibraryManager.library, {
       HEAP32[words + 2] = pad ? axis(1) : 0;
       HEAP32[words + 3] = buttons;
     }
+  },
+
+  // While the page is hidden nothing of the program runs: it sleeps until the page is shown.
+  slivo_web_wait_visible__deps: ['$Asyncify'],
+  slivo_web_wait_visible: function() {
+    // Called again as the program resumes, when handleSleep must run to end the sleep.
+    if (!document.hidden && Asyncify.state !== Asyncify.State.Rewinding) return 0;
+    return Asyncify.handleSleep(function(wakeUp) {
+      document.body.dataset.paused = 'hidden';
+      const onChange = function() {
+        if (document.hidden) return;
+        document.removeEventListener('visibilitychange', onChange);
+        delete document.body.dataset.paused;
+        wakeUp(1);
+      };
+      document.addEventListener('visibilitychange', onChange);
+    });
+  },
+
+  slivo_web_line_editor__deps: ['$SlivoWeb'],
+  slivo_web_line_editor: function(waiting) {
+    document.body.dataset.input = waiting ? 'line' : 'frames';
+    SlivoWeb.changed();
   },
 
   // The audio clock in seconds, or -1 while no sound can be made (before the first key press).
@@ -177,15 +306,32 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.restartWanted = false;
     SlivoWeb.running = true;
     SlivoWeb.setStatus('', false);
+    SlivoWeb.offerRecording(null);
     document.body.dataset.state = 'running';
+    document.body.dataset.input = 'frames';
+    document.body.dataset.gamesOver = '0';
+    SlivoWeb.changed();
+  },
+
+  slivo_web_game_over__deps: ['$SlivoWeb'],
+  slivo_web_game_over: function(recording) {
+    // As the game throws away the keys typed during play, a key held at the crash must not go on
+    // to skip the message.
+    SlivoWeb.stopRepeating();
+    SlivoWeb.offerRecording(UTF8ToString(recording));
+    document.body.dataset.gamesOver = String(Number(document.body.dataset.gamesOver || 0) + 1);
+    SlivoWeb.changed();
   },
 
   slivo_web_ended__deps: ['$SlivoWeb'],
-  slivo_web_ended: function(message) {
+  slivo_web_ended: function(message, recording) {
     SlivoWeb.running = false;
+    Array.from(SlivoWeb.held.keys()).forEach(SlivoWeb.release);
     const reason = UTF8ToString(message);
     SlivoWeb.setStatus('The game has ended' + (reason ? ' (' + reason + ')' : '') + '.', true);
+    SlivoWeb.offerRecording(UTF8ToString(recording));
     document.body.dataset.state = 'ended';
+    SlivoWeb.changed();
   },
 
   slivo_web_take_restart__deps: ['$SlivoWeb'],

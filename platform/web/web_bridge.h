@@ -15,8 +15,14 @@ int slivo_web_take_key();
 // The local time of day in hundredths of a second since midnight.
 int slivo_web_local_hundredths();
 // The first two gamepads, four words each in out[0..7]: 1 when connected, the left stick's x and y
-// (-32768..32767), the buttons south, east, west, north, d-pad up, down, left, right as bits 0..7.
+// (-32768..32767), the buttons south, east, west, north, d-pad up, down, left, right, Back, Start
+// as bits 0..9.
 void slivo_web_read_gamepads(int* out);
+// Returns at once while the page is shown (0); while it is hidden (another tab in front, a
+// minimised window) sleeps until it is shown again and returns 1.
+int slivo_web_wait_visible();
+// 1: the line editor waits for a key (the page offers the keys of an answer); 0: frames run.
+void slivo_web_line_editor(int waiting);
 // The audio clock in seconds; negative while the page may not make sound yet.
 double slivo_web_audio_time();
 // A square wave of frequencyHz from startSeconds on the audio clock, lasting durationSeconds.
@@ -25,8 +31,12 @@ void slivo_web_tone(double frequencyHz, double startSeconds, double durationSeco
 void slivo_web_silence();
 // A program starts: keys typed from now on go to it.
 void slivo_web_started();
-// The program has ended: the page says so (with `message` when not empty) and offers a restart.
-void slivo_web_ended(const char* message);
+// A game is over (its message is on the screen): keys held on the page stop repeating, and the page
+// offers `recording`, the run's recording so far, for saving.
+void slivo_web_game_over(const char* recording);
+// The program has ended: the page says so (with `message` when not empty), offers a restart and
+// `recording`, the whole run's recording, for saving.
+void slivo_web_ended(const char* message, const char* recording);
 // 1 once after the restart button was pressed.
 int slivo_web_take_restart();
 }

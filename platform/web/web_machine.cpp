@@ -4,8 +4,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/shared/cp437.h"
+#include "platform/shared/question_pad.h"
 #include "platform/vga/text_renderer.h"
 #include "platform/web/web_bridge.h"
 
@@ -92,21 +94,32 @@ double WebMachine::elapsedMs() const {
 // Frames keep to absolute deadlines, one frame's length apart, so that the time a frame spends
 // computing and a timer's lateness do not add up into a slower pace.
 void WebMachine::waitFrame() {
+  showLineEditorWaiting(false);
   nextFrameMs_ += pace_.frameSeconds() * 1000.0;
+  // A hidden page (another tab, a minimised window) pauses the game: no frame passes, so its clock
+  // stands still, and the pace starts again from the moment the page is shown.
+  if (slivo_web_wait_visible() != 0) nextFrameMs_ = emscripten_get_now();
   const double nowMs = emscripten_get_now();
   if (nowMs - nextFrameMs_ > kMaxLagMs) nextFrameMs_ = nowMs;
   sleepUntil(nextFrameMs_);
 }
 
 void WebMachine::pollInput(console::InputSink& sink, std::int64_t) {
-  deliverInput(sink);
+  deliverInput(sink, false);
 }
 
 void WebMachine::waitInput(console::InputSink& sink, std::int64_t) {
-  while (!deliverInput(sink))
+  showLineEditorWaiting(true);
+  while (!deliverInput(sink, true))
     idle(kMaxSleepMs);
   // The line editor's frames do not count, but the pace starts again from here.
   nextFrameMs_ = emscripten_get_now();
+}
+
+void WebMachine::showLineEditorWaiting(bool waiting) {
+  if (waiting == lineEditorShown_) return;
+  lineEditorShown_ = waiting;
+  slivo_web_line_editor(waiting ? 1 : 0);
 }
 
 void WebMachine::tonesQueued() {
@@ -144,7 +157,7 @@ void WebMachine::idle(double maxMs) {
   emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));
 }
 
-bool WebMachine::deliverInput(console::InputSink& sink) {
+bool WebMachine::deliverInput(console::InputSink& sink, bool atQuestion) {
   bool delivered = false;
   for (int key = slivo_web_take_key(); key >= 0; key = slivo_web_take_key()) {
     if (key & kExtendedKey) {
@@ -157,18 +170,19 @@ bool WebMachine::deliverInput(console::InputSink& sink) {
       delivered = true;
     }
   }
-  pollGamepad(sink, delivered);
+  pollGamepad(sink, atQuestion, delivered);
   return delivered;
 }
 
-void WebMachine::pollGamepad(console::InputSink& sink, bool& delivered) {
+void WebMachine::pollGamepad(console::InputSink& sink, bool atQuestion, bool& delivered) {
   int words[8] = {};
   slivo_web_read_gamepads(words);
-  PadState pads[2];
+  std::array<std::optional<PadState>, 2> pads;
   for (int slot = 0; slot < 2; ++slot) {
     const int* w = words + 4 * slot;
+    if (w[0] == 0) continue;
     const auto bit = [bits = w[3]](int n) { return (bits & (1 << n)) != 0; };
-    PadState& pad = pads[slot];
+    PadState& pad = pads[static_cast<std::size_t>(slot)].emplace();
     pad.x = w[1];
     pad.y = w[2];
     pad.south = bit(0);
@@ -179,26 +193,40 @@ void WebMachine::pollGamepad(console::InputSink& sink, bool& delivered) {
     pad.down = bit(5);
     pad.left = bit(6);
     pad.right = bit(7);
+    pad.back = bit(8);
+    pad.start = bit(9);
   }
-  const bool anyPad = words[0] != 0;
+  const std::array<std::optional<PadState>, 2> previous = pads_;
+  pads_ = pads;
+
   // Until a pad shows up no joystick answers; one that goes away leaves its stick centred and
   // its buttons up.
-  if (!anyPad && !delivered_) return;
+  const bool anyPad = pads[0].has_value();
   const PortReading reading =
-      portReading(words[0] ? &pads[0] : nullptr, words[4] ? &pads[1] : nullptr);
-  if (delivered_ && *delivered_ == reading) return;
-  if (!delivered_ || delivered_->counts != reading.counts) sink.stickMoved(reading.counts);
-  for (int button = 1; button <= console::kButtons; ++button) {
-    const bool down = reading.down[static_cast<std::size_t>(button - 1)];
-    const bool wasDown = delivered_ && delivered_->down[static_cast<std::size_t>(button - 1)];
-    if (down != wasDown) sink.buttonChanged(button, down);
+      portReading(pads[0] ? &*pads[0] : nullptr, pads[1] ? &*pads[1] : nullptr);
+  if ((anyPad || delivered_) && !(delivered_ && *delivered_ == reading)) {
+    if (!delivered_ || delivered_->counts != reading.counts) sink.stickMoved(reading.counts);
+    for (int button = 1; button <= console::kButtons; ++button) {
+      const bool down = reading.down[static_cast<std::size_t>(button - 1)];
+      const bool wasDown = delivered_ && delivered_->down[static_cast<std::size_t>(button - 1)];
+      if (down != wasDown) sink.buttonChanged(button, down);
+    }
+    delivered_ = reading;
+    delivered = true;
   }
-  delivered_ = reading;
-  delivered = true;
+
+  if (!atQuestion) return;
+  for (std::size_t slot = 0; slot < pads.size(); ++slot) {
+    if (!pads[slot]) continue;
+    for (const std::string_view key : questionKeys(previous[slot].value_or(PadState{}), *pads[slot])) {
+      sink.keyTyped(key);
+      delivered = true;
+    }
+  }
 }
 
-void WebMachine::waitForRestart(const std::string& message) {
-  slivo_web_ended(message.c_str());
+void WebMachine::waitForRestart(const std::string& message, const std::string& recording) {
+  slivo_web_ended(message.c_str(), recording.c_str());
   while (slivo_web_take_restart() == 0)
     idle(kMaxSleepMs);
 }

@@ -2,6 +2,7 @@
 // Audio, and the pace kept with sleeps that hand control back to the browser.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,14 +35,19 @@ class WebMachine final : public console::Machine {
   void waitForTones(console::ToneSource& tones) override;
   void silence() override;
 
-  // After the program has ended: tells the page, then waits until the player asks for a new run.
-  void waitForRestart(const std::string& message);
+  // After the program has ended: tells the page (with the run's recording, to offer for saving),
+  // then waits until the player asks for a new run.
+  void waitForRestart(const std::string& message, const std::string& recording);
 
  private:
-  // Delivers the keys typed and the gamepad's changes since the last call; true when anything
-  // was delivered.
-  bool deliverInput(console::InputSink& sink);
-  void pollGamepad(console::InputSink& sink, bool& delivered);
+  // Delivers the keys typed and the gamepads' changes since the last call, and at the question
+  // (the line editor waiting) the keys a pad's press answers with; true when anything was
+  // delivered.
+  bool deliverInput(console::InputSink& sink, bool atQuestion);
+  void pollGamepad(console::InputSink& sink, bool atQuestion, bool& delivered);
+  // Tells the page whether the line editor waits for a key (it then offers the keys for the
+  // answer) or frames run.
+  void showLineEditorWaiting(bool waiting);
   // Sleeps until deadlineMs on the page's clock, keeping the tones and the blinking going.
   void sleepUntil(double deadlineMs);
   // Sleeps once, for at most maxMs: tones, blinking.
@@ -65,6 +71,8 @@ class WebMachine final : public console::Machine {
   std::vector<std::uint32_t> pixels_;
 
   std::optional<PortReading> delivered_;  // what the pads last gave; none before the first pad
+  std::array<std::optional<PadState>, 2> pads_;  // the last reading of each slot; none: no pad
+  bool lineEditorShown_ = false;
 };
 
 // The canvas: the 720x400 text area with the border around it.

@@ -22,8 +22,11 @@ target_link_options(slivo_web PRIVATE
   -fexceptions              # ProgramEnd unwinds to the entry point
   -sASYNCIFY                # waits sleep and hand the page back to the browser
   -sASYNCIFY_STACK_SIZE=16384
+  -sASYNCIFY_IMPORTS=slivo_web_wait_visible
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
+  # The WebAssembly inside slivo.js: a page opened from a folder (file://) may not fetch a .wasm.
+  -sSINGLE_FILE=1
   --js-library ${_slivo_web_dir}/slivo_web.js)
 # Debian's emscripten runs its JavaScript tools with the node on PATH; a node that is not Debian's
 # does not look for their modules (acorn) where Debian installs them.
@@ -33,9 +36,13 @@ if(EXISTS /usr/share/nodejs/acorn)
 endif()
 set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
 
-add_custom_command(TARGET slivo_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_slivo_web_dir}/index.html
-          ${SLIVO_WEB_SITE}/index.html
+# The site: the program, the page and its script, the web app manifest, and the service worker
+# that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
+# service worker's cache name follows every file of the site, icons included (build.sh makes them).
+add_custom_target(slivo_web_site ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
+          -DVERSION=${PROJECT_VERSION} -P ${_slivo_web_dir}/assemble_site.cmake
+  DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")
 
 # The whole program for node, reading real files: a replay played headless there must give the

@@ -1,9 +1,8 @@
 // Shared by the browser test and the benchmark: a static server for the built site on 127.0.0.1,
 // and the system's Chromium driven by playwright-core (never a downloaded browser).
 import { createServer } from 'node:http';
-import { readFile, mkdtemp, rm, access } from 'node:fs/promises';
+import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 const { chromium } = await import('playwright-core').catch(() => {
@@ -14,9 +13,12 @@ const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
 };
 
 // Serves the files of `root` (no listing, nothing outside it) on a free port of 127.0.0.1.
+// close() stops it at once, open connections included, as a network that went away.
 export async function serveSite(root) {
   const server = createServer(async (request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -34,7 +36,13 @@ export async function serveSite(root) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => {
+      server.close();
+      server.closeAllConnections();
+    },
+  };
 }
 
 // The first chromium on PATH, or null.
@@ -51,26 +59,25 @@ export async function findChromium() {
   return null;
 }
 
-// Headless Chromium with a fresh profile; close() removes the profile again.
+// Headless Chromium (a fresh profile of its own) and a browser context at 1024x768; newContext
+// makes others, for example a phone's: { viewport, hasTouch, isMobile, deviceScaleFactor }.
 export async function launchBrowser() {
   const executablePath = await findChromium();
   if (!executablePath) throw new Error('no chromium on PATH');
-  const profile = await mkdtemp(path.join(tmpdir(), 'slivo-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
+  const browser = await chromium.launch({
     executablePath,
     headless: true,
     chromiumSandbox: process.getuid?.() !== 0,  // the sandbox refuses to run as root
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--autoplay-policy=no-user-gesture-required'],
-    viewport: { width: 1024, height: 768 },
   });
+  const newContext = (options = {}) =>
+    browser.newContext({ viewport: { width: 1024, height: 768 }, acceptDownloads: true, ...options });
   return {
-    context,
-    close: async () => {
-      await context.close();
-      await rm(profile, { recursive: true, force: true });
-    },
+    context: await newContext(),
+    newContext,
+    close: () => browser.close(),
   };
 }
 

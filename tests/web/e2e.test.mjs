@@ -1,12 +1,20 @@
 // The browser build end to end in headless Chromium: the question, the beep, the fixed screen on
-// the canvas, steering and the pace of the answer, the end of the program with its restart, and a
-// gamepad (the Gamepad API stubbed with one pad).
-//   SLIVO_WEB_SITE=build/web/site node --test tests/web/
+// the canvas, steering and the pace of the answer, the end of the program with its restart, a
+// gamepad (the Gamepad API stubbed), the page opened from disk, a program that does not load, the
+// layout at many sizes, a phone's touch keys, the keys the browser keeps, the pause of a hidden
+// page, the offline copy, and a recording saved from the page and replayed by the native program.
+//   SLIVO_WEB_SITE=build/web/site [SLIVO=build/dev/game/slivo] node --test tests/web/
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { serveSite, launchBrowser, recordPresents } from './browser.mjs';
 
 const kSite = process.env.SLIVO_WEB_SITE;
+const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
 const kFrameMs = 65536 / 1193180 * 1000;
 const kBorder = 16, kCellWidth = 9, kCellHeight = 16;
 const kLightGrey = [0xAA, 0xAA, 0xAA], kBlack = [0, 0, 0];
@@ -22,12 +30,13 @@ after(async () => {
   site?.close();
 });
 
-async function openGame() {
-  const page = await browser.context.newPage();
+// A page of the game, running. `init`: scripts to install before the page loads.
+async function openGame({ context = browser.context, url = site.url, init = [] } = {}) {
+  const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.addInitScript(recordPresents);
-  await page.goto(site.url);
+  for (const script of [recordPresents, ...init]) await page.addInitScript(script);
+  await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
   return { page, errors };
 }
@@ -47,14 +56,59 @@ async function cellColours(page, row, column) {
 
 const hex = (rgb) => rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
 
-async function waitForCell(page, row, column, expected) {
-  const deadline = Date.now() + 5000;
+async function waitForCell(page, row, column, expected, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
   for (;;) {
     const colours = await cellColours(page, row, column);
     if (JSON.stringify(colours) === JSON.stringify(expected)) return;
     if (Date.now() > deadline) assert.deepEqual(colours, expected, `cell ${row},${column}`);
     await page.waitForTimeout(20);
   }
+}
+
+// Whether the cell shows `expected` within timeoutMs.
+async function cellShows(page, row, column, expected, timeoutMs) {
+  try {
+    await waitForCell(page, row, column, expected, timeoutMs);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The question, as its V (row 13, column 39) shows it.
+const waitForQuestion = (page) => waitForCell(page, 13, 39, [hex(kBlack), hex(kLightGrey)]);
+// The first game's fixed screen: its side panel is black on light grey.
+const waitForFirstGame = (page) => waitForCell(page, 1, 31, [hex(kLightGrey), hex(kBlack)]);
+// From the second game on the panel is light grey on black.
+const kSecondGameCell = [hex(kBlack), hex(kLightGrey)];
+
+// The n-th game over (SEI MORTO on the screen), as the page counts them.
+const waitForGameOver = (page, n = 1) =>
+  page.waitForFunction((n) => Number(document.body.dataset.gamesOver) >= n, n, { timeout: 120000 });
+
+// Presses at the game over until the next game shows: a key typed in the frame the game throws
+// the keys of the last game away is gone with them.
+async function restartGame(page, press) {
+  const deadline = Date.now() + 30000;
+  while (!(await cellShows(page, 1, 31, kSecondGameCell, 1000))) {
+    assert.ok(Date.now() < deadline, 'the next game did not start');
+    await press();
+  }
+}
+
+// The column of the skier (1..80) in the last picture, 0 when none shows.
+const skierColumn = (page) => page.evaluate(() => window.slivoTest.presents.at(-1).skierColumn);
+
+// Installed before the page loads: the time of day is 10:55:29, whose random numbers give a game
+// that a skier going straight on survives for 242 frames, time enough to look at it.
+function fixTheClock() {
+  const RealDate = Date;
+  const fixed = new RealDate(2024, 0, 1, 10, 55, 29).getTime();
+  window.Date = class extends RealDate {
+    constructor(...args) { super(...(args.length ? args : [fixed])); }
+    static now() { return fixed; }
+  };
 }
 
 test('the first game: fixed screen, steering within a frame', async (t) => {
@@ -144,4 +198,452 @@ test('a gamepad steers once the joystick is chosen', async () => {
   await page.evaluate(() => { window.fakePad.axes[0] = -1; });
   await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn <= 22);
   await page.close();
+});
+
+test('opened from disk, the page plays', async () => {
+  const url = pathToFileURL(path.resolve(kSite, 'index.html')).href;
+  const { page, errors } = await openGame({ url });
+  await waitForQuestion(page);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn === 20);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a program that does not load is told on the page, with what to do', async (t) => {
+  // From disk, a folder without slivo.js; from a server, slivo.js refused, or its WebAssembly.
+  const folder = await mkdtemp(path.join(tmpdir(), 'slivo-page-'));
+  t.after(() => rm(folder, { recursive: true, force: true }));
+  for (const name of ['index.html', 'page.js']) {
+    await copyFile(path.join(kSite, name), path.join(folder, name));
+  }
+  // No service worker to answer from its cache.
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  t.after(() => context.close());
+  const cases = [
+    { what: 'from disk', url: pathToFileURL(path.join(folder, 'index.html')).href,
+      says: /could not start: its program, slivo\.js, did not load\. Keep index\.html and slivo\.js/ },
+    { what: 'from a server', url: site.url, block: '**/slivo.js',
+      says: /could not start: its program, slivo\.js, did not load\. Reload the page/ },
+    { what: 'WebAssembly refused', url: site.url,
+      init: () => { WebAssembly.instantiate = () => Promise.reject(new Error('no room')); },
+      says: /could not start: Error: no room\. Reload the page/ },
+  ];
+  for (const c of cases) {
+    const page = await context.newPage();
+    if (c.block) await page.route(c.block, (route) => route.abort());
+    if (c.init) await page.addInitScript(c.init);
+    await page.goto(c.url);
+    await page.waitForFunction(() => document.body.dataset.state === 'failed');
+    assert.match(await page.textContent('#status'), c.says, c.what);
+    assert.equal(await page.isVisible('#status'), true, c.what);
+    await page.close();
+  }
+});
+
+// Where the picture and the panel are, and what else the page shows.
+function measureLayout() {
+  const box = (element) => element.getBoundingClientRect().toJSON();
+  const touchKeys = Array.from(document.querySelectorAll('#touch button'))
+      .filter((button) => getComputedStyle(button).visibility === 'visible' && button.offsetParent)
+      .map(box);
+  return {
+    width: document.documentElement.clientWidth,
+    height: document.documentElement.clientHeight,
+    scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+    layout: document.body.dataset.layout,
+    canvas: box(document.getElementById('screen')),
+    rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+    panel: box(document.getElementById('panel')),
+    help: document.getElementById('help').innerText,
+    touchKeys,
+  };
+}
+
+test('the picture is the largest 4:3 box that fits, centred, at every size', async () => {
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  const cases = [
+    // The picture fills the height at 4:3, centred, the panel in the margin.
+    { width: 1920, height: 1080, picture: { x: 240, y: 0, width: 1440, height: 1080 } },
+    { width: 3840, height: 2160, picture: { x: 480, y: 0, width: 2880, height: 2160 } },
+    { width: 1280, height: 800 },
+    { width: 1024, height: 768 },
+    { width: 800, height: 600 },
+    // A phone upright fills the width, on its side the height.
+    { width: 390, height: 844, options: phone, picture: { x: 0, width: 390 } },
+    { width: 844, height: 390, options: phone, picture: { y: 0, height: 390 } },
+    { width: 320, height: 480, options: phone },
+    { width: 320, height: 568, options: { hasTouch: true, isMobile: true, deviceScaleFactor: 2 } },
+  ];
+  for (const c of cases) {
+    const what = `${c.width}x${c.height}`;
+    const context =
+        await browser.newContext({ viewport: { width: c.width, height: c.height }, ...c.options });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    const m = await page.evaluate(measureLayout);
+    const { canvas, panel } = m;
+    const near = (actual, expected, of) =>
+        assert.ok(Math.abs(actual - expected) <= 1, `${what}: ${of} ${actual}, expected ${expected}`);
+    // 4:3, inside the page, nothing to scroll, crisp pixels.
+    near(canvas.width, canvas.height * 4 / 3, 'width against 4/3 of the height');
+    assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.width + 0.5 &&
+              canvas.bottom <= c.height + 0.5, `${what}: the picture is inside the page`);
+    assert.deepEqual(m.scroll, [c.width, c.height], `${what}: nothing to scroll`);
+    assert.equal(m.rendering, 'pixelated', what);
+    assert.ok(panel.right <= c.width + 0.5 && panel.bottom <= c.height + 0.5,
+              `${what}: the panel is inside`);
+    // The largest box: limited by the page on one side, or by the panel under or beside it.
+    if (m.layout === 'below') {
+      near(canvas.width, Math.min(c.width, (c.height - panel.height) * 4 / 3), 'width over the panel');
+      near(canvas.left, (c.width - canvas.width) / 2, 'left');
+      assert.ok(canvas.bottom <= panel.top + 0.5, `${what}: the panel is under the picture`);
+    } else {
+      assert.equal(m.layout, 'beside', what);
+      assert.ok(Math.abs(canvas.height - c.height) <= 1 || Math.abs(canvas.right - panel.left) <= 1,
+                `${what}: the picture fills the height or reaches the panel`);
+      assert.ok(canvas.right <= panel.left + 0.5, `${what}: the panel is beside the picture`);
+    }
+    for (const [key, value] of Object.entries(c.picture ?? {})) near(canvas[key], value, key);
+    // The help is on the page; the touch keys only on a touch screen, each at least 48x48.
+    const help = c.options?.hasTouch ? /Tap N then Enter/ : /VUOI USARE IL JOYSTICK\?.*N then Enter/s;
+    assert.match(m.help, help, what);
+    if (c.options?.hasTouch) {
+      assert.ok(m.touchKeys.length >= 4, `${what}: the question's keys show`);
+      for (const key of m.touchKeys) {
+        assert.ok(key.width >= 48 && key.height >= 48, `${what}: a key of ${key.width}x${key.height}`);
+        assert.ok(key.left >= 0 && key.top >= 0 && key.right <= c.width && key.bottom <= c.height,
+                  `${what}: a key inside the page`);
+      }
+    } else {
+      assert.deepEqual(m.touchKeys, [], `${what}: no touch keys`);
+    }
+    await context.close();
+  }
+});
+
+test('on a phone: touch keys start a game, steer it and start the next, and nothing scrolls', async () => {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+  const { page, errors } = await openGame({ context, init: [fixTheClock] });
+  await waitForQuestion(page);
+  await page.tap('button[data-key="N"]');
+  await page.tap('button[data-key="Enter"]');
+  await waitForFirstGame(page);
+  assert.equal(await page.isVisible('button[data-key="N"]'), false, 'the question\'s keys give way');
+
+  // The skier stands at column 20; the left key sends it left, the right key back right, and the
+  // middle one straight on. Each is seen in the next picture or so, before a tree can come.
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn === 20);
+  const steer = async (key, direction) => {
+    const before = await page.evaluate(() => {
+      const presents = window.slivoTest.presents;
+      return [presents.length, presents.at(-1).skierColumn];
+    });
+    await page.tap(`button[data-key="${key}"]`);
+    await page.waitForFunction(([from, column, direction]) => {
+      const presents = window.slivoTest.presents;
+      return presents.length > from + 1 &&
+             presents.at(-1).skierColumn - presents.at(-2).skierColumn === direction &&
+             (direction === 0 || (presents.at(-1).skierColumn - column) * direction > 0);
+    }, [...before, direction]);
+  };
+  await steer('F', -1);
+  await steer('H', 1);
+  await steer('G', 0);
+
+  // A finger dragged across the page and a double tap on the picture move nothing.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent',
+                                         { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  await touch('touchStart', 200, 300);
+  for (let y = 300; y <= 700; y += 50) await touch('touchMove', 200, y);
+  await touch('touchEnd');
+  await page.tap('#screen');
+  await page.tap('#screen');
+  assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale,
+                                              document.documentElement.scrollHeight]),
+                   [0, 0, 1, 844]);
+
+  await waitForGameOver(page);
+  await restartGame(page, () => page.tap('button[data-key=" "]'));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Installed before the page loads: one pad of the standard layout, which the test works through
+// window.fakePad.
+function fakeGamepad() {
+  window.fakePad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                     buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+  navigator.getGamepads = () => [window.fakePad, null, null, null];
+}
+
+// The text of the recording the page offers.
+const offeredRecording = (page) =>
+    page.evaluate(() => fetch(document.getElementById('save').href).then((r) => r.text()));
+
+test('a pad alone answers the question: Start plays with the pad, Back with the keys', async () => {
+  const kStart = 9, kBack = 8;
+  const cases = [
+    { what: 'Start', button: kStart, answer: 'Y' },
+    { what: 'Back', button: kBack, answer: 'N' },
+  ];
+  for (const c of cases) {
+    const { page, errors } = await openGame({ init: [fakeGamepad, fixTheClock] });
+    await waitForQuestion(page);
+    await page.evaluate((b) => { window.fakePad.buttons[b].pressed = true; }, c.button);
+    await waitForFirstGame(page);
+    await page.evaluate((b) => { window.fakePad.buttons[b].pressed = false; }, c.button);
+    await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn === 20);
+    if (c.answer === 'Y') {
+      await page.evaluate(() => { window.fakePad.axes[0] = 1; });
+      await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+    } else {
+      await page.keyboard.press('H');  // the keys steer, the stick does nothing
+      await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+    }
+    // The recording holds the answer as the keys the pad typed, while the question waited.
+    await waitForGameOver(page);
+    const lines = (await offeredRecording(page)).split('\n');
+    assert.deepEqual(lines.filter((l) => l.startsWith('key 0 ')),
+                     [`key 0 ${c.answer}`, 'key 0 \\x0D'], c.what);
+    assert.deepEqual(errors, [], c.what);
+    await page.close();
+  }
+});
+
+// Saves the recording the page offers, through the link as a player would, into `folder`.
+async function saveRecording(page, folder, name) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.match(download.suggestedFilename(), /^slivo-\d{8}-\d{6}\.rec$/);
+  const file = path.join(folder, name);
+  await download.saveAs(file);
+  return file;
+}
+
+// The native program's replay of `file`: its exit status and screen dump.
+function replayNatively(file) {
+  const run = spawnSync(kNativeSlivo, ['--play', file, '--headless'], { encoding: 'utf8' });
+  return { status: run.status, dump: run.stdout, stderr: run.stderr };
+}
+
+test('a recording saved from the page replays to the same screens in the native program', async (t) => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'slivo-recordings-'));
+  t.after(() => rm(folder, { recursive: true, force: true }));
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  assert.equal(await page.isVisible('#save'), false, 'nothing to save before a game');
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.keyboard.press('H');
+  await waitForGameOver(page);
+  // SEI MORTO, row 10 from column 10, in light red.
+  const kLightRed = [0xFF, 0x55, 0x55];
+  for (let column = 10; column < 19; ++column) {
+    if (column === 13) continue;  // the space between the words
+    assert.ok((await cellColours(page, 10, column)).includes(hex(kLightRed)), `column ${column}`);
+  }
+  const afterGame = await saveRecording(page, folder, 'game-over.rec');
+
+  // Q ends the program; the whole run is offered then.
+  await page.keyboard.press('Q');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended');
+  const wholeRun = await saveRecording(page, folder, 'run.rec');
+
+  for (const file of [afterGame, wholeRun]) {
+    const lines = (await readFile(file, 'utf8')).trimEnd().split('\n');
+    const what = path.basename(file);
+    // The header as the native recorder writes it (the speed is the PC timer's, so no speed line).
+    assert.equal(lines[0], 'slivo-recording 1', what);
+    assert.match(lines[1], /^clock \d\d:\d\d:\d\d\.\d\d$/, what);
+    assert.deepEqual(lines.slice(2, 4), ['key 0 N', 'key 0 \\x0D'], what);
+    assert.ok(lines.some((l) => /^key \d+ H$/.test(l)), `${what}: the H`);
+    assert.match(lines.find((l) => l.startsWith('check ')), /^check \d+ [0-9A-F]{16}$/, what);
+    assert.equal(/^end \d+$/.test(lines.at(-1)), file === wholeRun, `${what}: the end line`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  if (!kNativeSlivo) {
+    t.skip('SLIVO names no native program to replay with');
+    return;
+  }
+  // The replay checks every game over's screen and the last against the hashes the page wrote:
+  // status 3 if one differs.
+  for (const file of [afterGame, wholeRun]) {
+    const replay = replayNatively(file);
+    assert.equal(replay.status, 0, `${path.basename(file)}: ${replay.stderr}`);
+    const characters = Array.from(replay.dump.split('\n')[9]);
+    assert.equal(characters.slice(9, 18).join(''), 'SEI MORTO', path.basename(file));
+  }
+});
+
+test('the browser keeps its own keys; the game gets the rest', async () => {
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  // Whether the page took each key (prevented the browser's default) as a keydown would come.
+  const taken = await page.evaluate(() => {
+    const cases = {
+      'F5 (reload)': { key: 'F5' }, 'F11 (fullscreen)': { key: 'F11' }, 'F12 (tools)': { key: 'F12' },
+      'Ctrl+F5': { key: 'F5', ctrlKey: true }, 'Alt+Left (Back)': { key: 'ArrowLeft', altKey: true },
+      'Alt+F': { key: 'f', altKey: true }, 'Alt+Enter': { key: 'Enter', altKey: true },
+      'Meta+R': { key: 'r', metaKey: true }, 'Meta+Left': { key: 'ArrowLeft', metaKey: true },
+      'Ctrl+R': { key: 'r', ctrlKey: true }, 'Shift': { key: 'Shift', shiftKey: true },
+      'H': { key: 'H', shiftKey: true }, 'Enter': { key: 'Enter' }, 'Up': { key: 'ArrowUp' },
+      'F1': { key: 'F1' }, 'F10': { key: 'F10' }, 'Ctrl+C': { key: 'c', ctrlKey: true },
+      'AltGr+Q (@)': { key: '@', ctrlKey: true, altKey: true, modifierAltGraph: true },
+    };
+    const result = {};
+    for (const [what, init] of Object.entries(cases)) {
+      const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+      document.getElementById('screen').dispatchEvent(event);
+      result[what] = event.defaultPrevented;
+    }
+    return result;
+  });
+  const kTaken = ['H', 'Enter', 'Up', 'F1', 'F10', 'Ctrl+C', 'AltGr+Q (@)'];
+  for (const [what, wasTaken] of Object.entries(taken)) {
+    assert.equal(wasTaken, kTaken.includes(what), what);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('fullscreen, and the keys still reach the game after the focus went elsewhere', async () => {
+  const { page, errors } = await openGame({ init: [fixTheClock] });
+  await waitForQuestion(page);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await page.textContent('#fullscreen'), 'Leave fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  // The window loses the focus and gets it back; a key typed then goes to the game.
+  await page.evaluate(() => {
+    document.getElementById('screen').blur();
+    window.dispatchEvent(new Event('blur'));
+    window.dispatchEvent(new Event('focus'));
+  });
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn === 20);
+  await page.focus('#fullscreen');  // even a focused button passes the game's keys on
+  await page.keyboard.press('H');
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Installed before the page loads: the test says when the page is hidden (another tab in front, a
+// minimised window), through window.slivoSetHidden.
+function controlVisibility() {
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'visibilityState', {
+    configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  window.slivoSetHidden = (value) => {
+    hidden = value;
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+}
+
+test('a hidden page pauses the game, its clock standing still, and goes on when shown', async () => {
+  const { page, errors } = await openGame({ init: [fixTheClock, controlVisibility] });
+  await waitForQuestion(page);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.waitForFunction(() => window.slivoTest.presents.length > 5);
+
+  await page.evaluate(() => window.slivoSetHidden(true));
+  await page.waitForFunction(() => document.body.dataset.paused === 'hidden');
+  // Paused: no frame passes, so the trees stand still and a key waits, however long.
+  const presents = await page.evaluate(() => window.slivoTest.presents.length);
+  await page.keyboard.press('H');
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.slivoTest.presents.length), presents);
+  assert.equal(await skierColumn(page) <= 20, true);
+
+  await page.evaluate(() => window.slivoSetHidden(false));
+  await page.waitForFunction(() => document.body.dataset.paused === undefined);
+  // The key typed meanwhile steers once the game goes on.
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('offline: once loaded, the page plays with the network gone', async (t) => {
+  const own = await serveSite(kSite);  // an origin of its own, for a service worker of its own
+  t.after(() => own.close());
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  let page = await context.newPage();
+  await page.goto(own.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready');
+  const caches = await page.evaluate(() => caches.keys());
+  assert.equal(caches.length, 1);
+  assert.match(caches[0], /^slivo-\d+\.\d+\.\d+-[0-9a-f]{16}$/, 'the cache is named after the build');
+  const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()));
+  assert.equal(manifest.display, 'standalone');
+  assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+  await page.close();
+
+  // No server, and every request that would leave the browser refused.
+  own.close();
+  await context.route('**/*', (route) => route.abort('internetdisconnected'));
+  page = await context.newPage();
+  page.on('pageerror', (error) => assert.fail(String(error)));
+  await page.addInitScript(recordPresents);
+  const response = await page.goto(own.url);
+  assert.equal(response.fromServiceWorker(), true);
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await waitForQuestion(page);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  // The icons came from the cache too.
+  assert.deepEqual(await page.evaluate(async () => {
+    const image = new Image();
+    image.src = 'icon-192.png';
+    await image.decode();
+    return [image.naturalWidth, image.naturalHeight];
+  }), [192, 192]);
+});
+
+test('offline: a new build replaces the copy the page kept', async (t) => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'slivo-site-'));
+  t.after(() => rm(folder, { recursive: true, force: true }));
+  await cp(kSite, folder, { recursive: true });
+  const own = await serveSite(folder);
+  t.after(() => own.close());
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
+  await page.goto(own.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready');
+  const [oldCache] = await page.evaluate(() => caches.keys());
+
+  // The next build: another page, and a service worker naming another cache.
+  const edit = async (name, from, to) => {
+    const file = path.join(folder, name);
+    await writeFile(file, (await readFile(file, 'utf8')).replace(from, to));
+  };
+  await edit('index.html', '<title>Slivo</title>', '<title>Slivo, the next build</title>');
+  await edit('service_worker.js', oldCache, `${oldCache}-next`);
+  await page.reload();
+  // The browser looks for a new service worker at every load; the new one drops the old cache.
+  const deadline = Date.now() + 30000;
+  const cacheNames = () => page.evaluate(() => caches.keys().then((names) => names.join(' ')));
+  while ((await cacheNames()) !== `${oldCache}-next`) {
+    assert.ok(Date.now() < deadline, 'the new build\'s cache did not take over');
+    await page.waitForTimeout(50);
+  }
+  await page.reload();
+  assert.equal(await page.title(), 'Slivo, the next build');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
 });

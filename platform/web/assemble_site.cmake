@@ -1,0 +1,32 @@
+# Puts the page's files next to the program in the site folder and writes the service worker, whose
+# cache is named after the program's version and a hash of every file it keeps: a new build brings
+# a new cache, and the old one is dropped.
+#   cmake -DSOURCE=platform/web -DSITE=BUILD/site -DVERSION=1.0.0 -P assemble_site.cmake
+foreach(name index.html page.js manifest.webmanifest)
+  configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
+endforeach()
+# The program is one file now; a .wasm of an older build would only be downloaded for nothing.
+file(REMOVE ${SITE}/slivo.wasm)
+
+# The icons come from build.sh; a site without them still works.
+set(files index.html page.js slivo.js manifest.webmanifest)
+foreach(icon icon-32.png icon-192.png icon-512.png)
+  if(EXISTS ${SITE}/${icon})
+    list(APPEND files ${icon})
+  endif()
+endforeach()
+
+set(contents "")
+foreach(file ${files})
+  file(SHA256 ${SITE}/${file} hash)
+  string(APPEND contents "${file} ${hash}\n")
+endforeach()
+string(SHA256 digest "${contents}")
+string(SUBSTRING ${digest} 0 16 digest)
+set(SLIVO_CACHE_NAME "slivo-${VERSION}-${digest}")
+# The folder itself is what a visitor opens, and what the home screen starts.
+set(SLIVO_CACHED_FILES "'./'")
+foreach(file ${files})
+  string(APPEND SLIVO_CACHED_FILES ", '${file}'")
+endforeach()
+configure_file(${SOURCE}/service_worker.js ${SITE}/service_worker.js @ONLY)

@@ -1,0 +1,176 @@
+// The page around the game: its layout (the picture as large as the window allows, the panel under
+// or beside it), the on-screen keys shown on touch screens, the fullscreen button, the offline copy
+// (a service worker), and loading the program, with any failure told on the page in words.
+'use strict';
+
+(function() {
+  const body = document.body;
+  const canvas = document.getElementById('screen');
+  const panel = document.getElementById('panel');
+  const status = document.getElementById('status');
+  const fullscreen = document.getElementById('fullscreen');
+  const fromDisk = location.protocol === 'file:';
+
+  // --- Loading, and failures in words ---
+
+  function fail(what) {
+    body.dataset.state = 'failed';
+    status.textContent = 'The game could not start: ' + what + '. ' +
+        (fromDisk ? 'Keep index.html and slivo.js together in one folder, or serve the folder ' +
+                        'with a web server (for example: python3 -m http.server -d FOLDER).'
+                  : 'Reload the page to try again.');
+    layout();
+  }
+
+  window.Module = {
+    printErr: function(text) { console.warn(text); },
+    onAbort: function(what) {
+      if (body.dataset.state === 'loading') {
+        fail(String(what));
+      } else {
+        body.dataset.state = 'failed';
+        status.textContent = 'The game stopped: ' + what;
+      }
+    },
+  };
+  window.addEventListener('error', function(event) {
+    if (body.dataset.state === 'loading') fail(event.message || 'an error in its script');
+  });
+
+  // --- Touch screens ---
+
+  const coarse = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
+  function touchFound() {
+    if ('touch' in body.dataset) return;
+    body.dataset.touch = '';
+    layout();
+  }
+  if ((coarse && coarse.matches) || navigator.maxTouchPoints > 0) body.dataset.touch = '';
+  if (coarse && coarse.addEventListener) {
+    coarse.addEventListener('change', function() { if (coarse.matches) touchFound(); });
+  }
+  window.addEventListener('pointerdown', function(event) {
+    if (event.pointerType === 'touch') touchFound();
+  }, true);
+
+  // --- Layout ---
+
+  const kAspect = 4 / 3;
+  // The panel beside the picture is chosen only for a clearly larger picture: under it the picture
+  // stays centred.
+  const kBesideGain = 1.03;
+
+  // The largest 4:3 box inside width x height, on whole device pixels.
+  function fit(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(0, Math.min(width, height * kAspect));
+    const whole = function(value) { return Math.floor(value * ratio + 1e-6) / ratio; };
+    return {w: whole(w), h: whole(w / kAspect)};
+  }
+
+  function place(element, left, top, width, height) {
+    element.style.left = left + 'px';
+    element.style.top = top + 'px';
+    element.style.width = width + 'px';
+    if (height !== undefined) element.style.height = height + 'px';
+  }
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const snap = function(value) { return Math.round(value * ratio) / ratio; };
+    const width = document.documentElement.clientWidth;
+    const height = document.documentElement.clientHeight;
+    const em = parseFloat(getComputedStyle(body).fontSize) || 16;
+    const sideWidth = Math.round(11 * em);  // the least the panel beside the picture needs
+
+    // How tall the panel is in each place.
+    panel.style.height = '';
+    panel.dataset.place = 'below';
+    panel.style.width = width + 'px';
+    const belowHeight = panel.offsetHeight;
+    panel.dataset.place = 'beside';
+    panel.style.width = sideWidth + 'px';
+    const besideHeight = panel.offsetHeight;
+
+    const below = fit(width, height - belowHeight);
+    const beside = besideHeight <= height ? fit(width - sideWidth, height) : {w: 0, h: 0};
+    if (beside.w > below.w * kBesideGain) {
+      // Centred when the margin takes the panel, else centred in the room the panel leaves.
+      const margin = (width - beside.w) / 2;
+      const left = snap(margin >= sideWidth ? margin : (width - sideWidth - beside.w) / 2);
+      place(canvas, left, snap((height - beside.h) / 2), beside.w, beside.h);
+      place(panel, left + beside.w, 0, width - left - beside.w, height);
+      body.dataset.layout = 'beside';
+    } else {
+      // The panel at the bottom, in reach of a thumb; the picture centred in the room above.
+      panel.dataset.place = 'below';
+      const top = snap(Math.max(0, (height - belowHeight - below.h) / 2));
+      place(canvas, snap((width - below.w) / 2), top, below.w, below.h);
+      place(panel, 0, height - belowHeight, width, belowHeight);
+      body.dataset.layout = 'below';
+    }
+  }
+
+  layout();
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  window.addEventListener('slivo-layout', layout);  // the program shows or hides a button
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+
+  // --- Focus: the keys go to the game wherever the focus is; buttons hand it back ---
+
+  panel.addEventListener('click', function(event) {
+    if (event.target.closest('button, a')) canvas.focus();
+  });
+  window.addEventListener('focus', function() { canvas.focus(); });
+  canvas.focus();
+
+  // --- Fullscreen ---
+
+  if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener('click', function() {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else {
+        document.documentElement.requestFullscreen({navigationUI: 'hide'}).catch(function() {});
+      }
+    });
+    document.addEventListener('fullscreenchange', function() {
+      fullscreen.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+      layout();
+    });
+  }
+
+  // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
+
+  if ('serviceWorker' in navigator && !fromDisk) {
+    // A new build's worker takes over at once; should it do so before this page has its program,
+    // the page starts again, so that it never mixes the files of two builds.
+    const updating = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      if (updating && body.dataset.state === 'loading') location.reload();
+    });
+    navigator.serviceWorker.register('service_worker.js')
+        .then(function() { return navigator.serviceWorker.ready; })
+        .then(function() { body.dataset.offline = 'ready'; })
+        .catch(function(error) { console.warn('no offline copy: ' + error); });
+  }
+  // --- The program, last: everything it finds on the page is set up ---
+
+  // A load that neither finishes nor fails (a stalled network) is told too.
+  const kPatienceMs = 20000;
+  setTimeout(function() {
+    if (body.dataset.state !== 'loading') return;
+    status.textContent = 'Still loading… If nothing happens, reload the page' +
+        (fromDisk ? ', or serve its folder with a web server.' : '.');
+  }, kPatienceMs);
+  if (typeof WebAssembly !== 'object') {
+    fail('this browser runs no WebAssembly');
+  } else {
+    const program = document.createElement('script');
+    program.src = 'slivo.js';
+    program.onerror = function() { fail('its program, slivo.js, did not load'); };
+    body.appendChild(program);
+  }
+})();
