@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,24 @@ std::string builtIn() {
          "\ngamepads: " + platform::gamepadDriverNames() + "\n";
 }
 
+// Every line the program writes on stderr starts with its name. The frontends and the replay name
+// it in their messages; the console's reports (*Break, an error report) are the game's own text, as
+// the screen showed it, and get it here.
+std::string withProgramName(const std::string& message) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= message.size()) {
+    std::size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string_view line(message.data() + start, end - start);
+    if (!line.starts_with("slivo: ")) out += "slivo: ";
+    out.append(line);
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace app
 
@@ -189,7 +208,7 @@ int main(int argc, char** argv) {
     // A frontend that could not start, having changed nothing.
     outcome = {end.status, end.message};
   }
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty()) std::fputs(withProgramName(outcome.message).c_str(), stderr);
   std::fflush(stdout);
   return outcome.status;
 }

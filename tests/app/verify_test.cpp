@@ -108,8 +108,8 @@ TEST(VerifyTest, NamesTheFirstCheckThatDidNotHold) {
 }
 
 TEST(VerifyTest, ARunWithoutAGameHasNoHighScore) {
-  const Verification v = verifyRecording(
-      parsed("slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nend 3\n"));
+  const Verification v =
+      verifyRecording(parsed("slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nend 3\n"));
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.report, "highest score 0\nframes 3\nchecks: all 0 held\n");
 }
