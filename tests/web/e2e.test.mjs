@@ -1,10 +1,18 @@
 // The browser build end to end in headless Chromium: the question, the beep, the fixed screen on
 // the canvas, steering and the pace of the answer, the end of the program with its restart, and a
 // gamepad (the Gamepad API stubbed with one pad).
-//   SLIVO_WEB_SITE=build/web/site node --test tests/web/
+//   SLIVO_WEB_SITE=build/web/site node tests/web/e2e.test.mjs
+// Without playwright-core (npm ci --prefix tests/web) it exits with status 77, CTest's skip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launchBrowser, recordPresents } from './browser.mjs';
+
+try {
+  await import('playwright-core');
+} catch {
+  console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
+  process.exit(77);
+}
+const { serveSite, launchBrowser, recordPresents } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kFrameMs = 65536 / 1193180 * 1000;
