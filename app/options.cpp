@@ -66,8 +66,8 @@ std::string dashed(const option& o) {
 // The message for an argument that getopt_long refused as a long option: unknown, or an
 // abbreviation of more than one.
 std::string refusedLongOption(std::string_view arg) {
-  const std::string_view name = arg.substr(
-      2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
+  const std::string_view given = arg.substr(0, arg.find('='));  // "--name" without its value
+  const std::string_view name = given.substr(2);
   std::string possibilities;
   int matches = 0;
   for (const option* o = kLongOptions; o->name != nullptr; ++o) {
@@ -77,8 +77,7 @@ std::string refusedLongOption(std::string_view arg) {
     }
   }
   if (matches > 1) {
-    return "option " + platform::quoted(arg.substr(0, name.size() + 2)) +
-           " is ambiguous; possibilities:" + possibilities;
+    return "option " + platform::quoted(given) + " is ambiguous; possibilities:" + possibilities;
   }
   return "unrecognized option " + platform::quoted(arg) + " (slivo --help lists the options)";
 }
