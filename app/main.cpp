@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/options.h"
 #include "app/session.h"
+#include "app/verify.h"
 #include "console/error_report.h"
 #include "platform/devices.h"
 #include "platform/frontend.h"
@@ -22,6 +24,7 @@
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/recording_reader.h"
 #include "platform/replay/screen_dump.h"
+#include "platform/shared/quoted_text.h"
 
 namespace app {
 namespace {
@@ -30,6 +33,34 @@ struct Outcome {
   int status = 0;
   std::string message;  // for stderr, once the display is handed back
 };
+
+// Writes all of `text` to stdout and flushes it. A failed write (a full disk, a closed pipe) is the
+// program's failure: status 2 and a line for stderr.
+Outcome writeOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return {};
+  }
+  return {2, std::string("slivo: cannot write the output: ") + std::strerror(errno)};
+}
+
+// A recording read whole, or the message that says why it cannot be.
+std::optional<platform::Recording> load(const std::string& path, Outcome& refusal) {
+  platform::RecordingError error;
+  std::optional<platform::Recording> recording = platform::loadRecording(path, error);
+  if (!recording) refusal = {2, "slivo: " + platform::quoted(path) + ": " + error.text()};
+  return recording;
+}
+
+// --verify FILE: the report on stdout, status 3 when a check did not hold.
+Outcome verify(const std::string& path) {
+  Outcome outcome;
+  std::optional<platform::Recording> recording = load(path, outcome);
+  if (!recording) return outcome;
+  const Verification verification = verifyRecording(std::move(*recording));
+  outcome = writeOut(verification.report);
+  if (outcome.status == 0) outcome.status = verification.status;
+  return outcome;
+}
 
 // The frontend the command line asks for: the one place that picks among them.
 std::unique_ptr<console::Machine> makeFrontend(const Options& o,
@@ -54,9 +85,9 @@ std::unique_ptr<console::Machine> makeFrontend(const Options& o,
 Outcome run(const Options& o) {
   Session session;
   if (o.playFile) {
-    platform::RecordingError error;
-    session.replay = platform::loadRecording(*o.playFile, error);
-    if (!session.replay) return {2, "slivo: " + *o.playFile + ": " + error.text()};
+    Outcome refusal;
+    session.replay = load(*o.playFile, refusal);
+    if (!session.replay) return refusal;
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
   session.pace = userPace;
@@ -70,12 +101,14 @@ Outcome run(const Options& o) {
     std::error_code ignored;
     if (!o.force && std::filesystem::symlink_status(*o.recordFile, ignored).type() !=
                         std::filesystem::file_type::not_found) {
-      return {2, "slivo: " + *o.recordFile + ": the file exists (--force overwrites it)"};
+      return {2, "slivo: " + platform::quoted(*o.recordFile) +
+                     ": the file exists (--force overwrites it)"};
     }
     std::filesystem::path folder = std::filesystem::path(*o.recordFile).parent_path();
     if (folder.empty()) folder = ".";
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-      return {2, "slivo: " + *o.recordFile + ": cannot create: " + std::strerror(errno)};
+      return {2, "slivo: " + platform::quoted(*o.recordFile) +
+                     ": cannot create: " + std::strerror(errno)};
     }
   }
 
@@ -94,19 +127,26 @@ Outcome run(const Options& o) {
     if (o.recordFile) {
       std::string error;
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
-      if (!recordFile) return {2, "slivo: " + *o.recordFile + ": " + error};
+      if (!recordFile) return {2, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
       session.record = recordFile.get();
     }
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
     if (!result.recordingComplete) {
       outcome.message += (outcome.message.empty() ? "" : "\n");
-      outcome.message += "slivo: " + *o.recordFile + ": the recording could not be written in full";
+      outcome.message += "slivo: " + platform::quoted(*o.recordFile) +
+                         ": the recording could not be written in full";
     }
     if (o.headless) dump = platform::screenDump(result.page, result.cursor);
   }  // the frontend hands the terminal back here, before anything is printed
 
-  if (!dump.empty()) std::fwrite(dump.data(), 1, dump.size(), stdout);
+  if (!dump.empty()) {
+    const Outcome written = writeOut(dump);
+    if (written.status != 0) {
+      if (outcome.status == 0) outcome.status = written.status;
+      outcome.message += (outcome.message.empty() ? "" : "\n") + written.message;
+    }
+  }
   return outcome;
 }
 
@@ -123,6 +163,24 @@ std::string builtIn() {
          "\ngamepads: " + platform::gamepadDriverNames() + "\n";
 }
 
+// Every line the program writes on stderr starts with its name. The frontends and the replay name
+// it in their messages; the console's reports (*Break, an error report) are the game's own text, as
+// the screen showed it, and get it here.
+std::string withProgramName(const std::string& message) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= message.size()) {
+    std::size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string_view line(message.data() + start, end - start);
+    if (!line.starts_with("slivo: ")) out += "slivo: ";
+    out.append(line);
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace app
 
@@ -135,22 +193,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "slivo: %s\n", error.c_str());
     return 2;
   }
-  if (options->help) {
-    std::fputs(usageText().c_str(), stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("slivo %s\n%s", SLIVO_VERSION, builtIn().c_str());
-    return 0;
-  }
   Outcome outcome;
   try {
-    outcome = run(*options);
+    if (options->help) {
+      outcome = writeOut(usageText());
+    } else if (options->version) {
+      outcome = writeOut(versionText(SLIVO_VERSION, builtIn()));
+    } else if (options->verifyFile) {
+      outcome = verify(*options->verifyFile);
+    } else {
+      outcome = run(*options);
+    }
   } catch (const console::ProgramEnd& end) {
     // A frontend that could not start, having changed nothing.
     outcome = {end.status, end.message};
   }
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty()) std::fputs(withProgramName(outcome.message).c_str(), stderr);
   std::fflush(stdout);
   return outcome.status;
 }

@@ -21,12 +21,22 @@ struct Options {
   std::optional<double> speed;  // frames (passes) a second
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;
+  std::optional<std::string> verifyFile;
 };
 
-// Parses argv[1..]; on a bad command line returns nothing and sets `error` to one line.
+// Parses argv[1..] as GNU programs do (getopt_long: --name=value or --name value, unambiguous
+// abbreviations of the long names, -h, "--" ending the options). On a bad command line returns
+// nothing and sets `error` to one line without the program's name, every piece of the command line
+// in it quoted (platform::quoted). Prints nothing; uses and resets getopt's global state, so it is
+// not to be called from two threads at once.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 
-// The text of --help.
+// The text of --help, ending with the home page this build was configured with (SLIVO_HOMEPAGE),
+// where bugs are reported.
 std::string usageText();
+
+// The text of --version: name and version, then `builtIn` (lines of what this build has), then
+// the copyright, licence and warranty lines.
+std::string versionText(const std::string& version, const std::string& builtIn);
 
 }  // namespace app

@@ -3,9 +3,12 @@
 
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "console/pace.h"
 
 namespace platform {
 
@@ -16,6 +19,28 @@ inline bool readClassicNumber(std::string_view text, double& value) {
   in.imbue(std::locale::classic());
   in >> value;
   return !in.fail() && in.peek() == std::char_traits<char>::eof();
+}
+
+// A pace in frames a second as the recording's speed line and --speed take it: digits with an
+// optional fraction (no sign, exponent, space or hex), within console::Pace::accepts.
+inline std::optional<double> readSpeed(std::string_view text) {
+  std::size_t digits = 0;
+  bool point = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point && i > 0 && i + 1 < text.size()) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || digits > 30) return std::nullopt;
+  double value = 0;
+  if (!readClassicNumber(text, value)) return std::nullopt;
+  if (!console::Pace::accepts(value)) return std::nullopt;
+  return value;
 }
 
 // The fewest decimals that read back as the same double, in the classic locale.

@@ -40,27 +40,6 @@ std::optional<std::int64_t> parseClock(std::string_view field) {
   return ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 100 + parts[3];
 }
 
-// Digits with an optional fraction.
-std::optional<double> parseSpeed(std::string_view field) {
-  std::size_t digits = 0;
-  bool point = false;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char c = field[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.' && !point && i > 0 && i + 1 < field.size()) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0 || digits > 30) return std::nullopt;
-  double value = 0;
-  if (!readClassicNumber(field, value)) return std::nullopt;
-  if (!console::Pace::accepts(value)) return std::nullopt;
-  return value;
-}
-
 std::optional<std::uint64_t> parseHash(std::string_view field) {
   if (field.size() != 16) return std::nullopt;
   std::uint64_t value = 0;
@@ -189,7 +168,7 @@ class Parser {
       fail(number, "a second speed line");
       return false;
     }
-    auto speed = parseSpeed(fields_[1]);
+    auto speed = readSpeed(fields_[1]);
     if (!speed) {
       fail(number,
            "bad speed " + quoted(fields_[1]) + ", expected a number from 0.001 to 1000000000");

@@ -87,7 +87,7 @@ std::optional<std::string> ReplayMachine::verify(std::int64_t frame,
   const std::uint64_t hash = pageHash(page);
   for (; next < checks.size() && checks[next].frame <= frame; ++next) {
     if (checks[next].frame == frame && checks[next].hash != hash) {
-      return "replay diverged at frame " + std::to_string(frame);
+      return "slivo: replay diverged at frame " + std::to_string(frame);
     }
   }
   return std::nullopt;

@@ -63,7 +63,8 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   if (ti.text("cup").empty() || ti.text("clear").empty())
     cannotStart("this terminal (TERM=" + printable(term) + ") cannot place its cursor");
 
-  const ColourMode mode = chooseColourMode(std::getenv("COLORTERM"), ti.number("colors"));
+  const ColourMode mode =
+      chooseColourMode(std::getenv("COLORTERM"), ti.number("colors"), std::getenv("NO_COLOR"));
   StyleCapabilities styles{ti.text("sgr0"), ti.text("blink"), ti.text("bold"),
                            [&ti](int colour) { return ti.format("setaf", colour); },
                            [&ti](int colour) { return ti.format("setab", colour); }};

@@ -33,7 +33,8 @@ std::string trueColour(bool foreground, std::uint32_t rgb) {
 
 }  // namespace
 
-ColourMode chooseColourMode(const char* colorterm, int colours) {
+ColourMode chooseColourMode(const char* colorterm, int colours, const char* noColor) {
+  if (noColor != nullptr && *noColor != '\0') return ColourMode::kNone;
   if (colorterm != nullptr &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
     return ColourMode::kTrueColour;

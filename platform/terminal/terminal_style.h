@@ -19,8 +19,9 @@ enum class ColourMode {
 };
 
 // `colorterm` is COLORTERM (may be null), `colours` the terminal's "colors" capability (-1 when
-// absent).
-ColourMode chooseColourMode(const char* colorterm, int colours);
+// absent), `noColor` NO_COLOR (may be null): set and not empty, the user asks for no colours
+// whatever the terminal can do (kNone).
+ColourMode chooseColourMode(const char* colorterm, int colours, const char* noColor = nullptr);
 
 // 0xRRGGBB of PC colour 0..15 (6 is brown, 0xAA5500).
 std::uint32_t pcColourRgb(int pcColour);

@@ -218,7 +218,8 @@ void WebMachine::pollGamepad(console::InputSink& sink, bool atQuestion, bool& de
   if (!atQuestion) return;
   for (std::size_t slot = 0; slot < pads.size(); ++slot) {
     if (!pads[slot]) continue;
-    for (const std::string_view key : questionKeys(previous[slot].value_or(PadState{}), *pads[slot])) {
+    for (const std::string_view key :
+         questionKeys(previous[slot].value_or(PadState{}), *pads[slot])) {
       sink.keyTyped(key);
       delivered = true;
     }

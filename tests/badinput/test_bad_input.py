@@ -120,7 +120,7 @@ class BadInputTest(unittest.TestCase):
                 recording = self.write("bad.rec", contents)
                 result = run(["--play", recording, "--headless"])
                 self.assertRefused(result.returncode, result.stdout, result.stderr,
-                                   recording + ": " + expected)
+                                   "'" + recording + "': " + expected)
 
     def test_unreadable_recordings(self):
         huge = self.path("huge.rec")
@@ -136,7 +136,7 @@ class BadInputTest(unittest.TestCase):
             with self.subTest(name):
                 result = run(["--play", recording, "--headless"])
                 self.assertRefused(result.returncode, result.stdout, result.stderr,
-                                   recording + ": " + expected)
+                                   "'" + recording + "': " + expected)
 
     def test_raw_bytes_of_a_recording_are_escaped_in_the_message(self):
         recording = self.write("raw.rec", HEADER + b"key 4 \\\x9b\n")
@@ -156,31 +156,70 @@ class BadInputTest(unittest.TestCase):
 
     def test_bad_options(self):
         good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+        speed_range = "--speed takes a number from 0.001 to 1000000000"
         cases = [
-            (["--bogus"], "unknown option '--bogus'"),
-            (["-x"], "unknown option '-x'"),
-            (["--speed"], "--speed needs"),
-            (["--speed", "0"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--speed", "-5"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--speed", "fast"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--speed", "nan"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--speed", "inf"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--speed", "12x"], "--speed takes a number from 0.001 to 1000000000"),
-            (["--play"], "--play needs a file name"),
-            (["--record"], "--record needs a file name"),
+            (["--bogus"], "unrecognized option '--bogus'"),
+            (["--bogus=3"], "unrecognized option '--bogus=3'"),
+            (["-x"], "invalid option -- 'x'"),
+            (["--s"], "option '--s' is ambiguous; possibilities:"),
+            (["--mute=yes"], "option '--mute' doesn't allow an argument"),
+            (["--speed"], "option '--speed' requires an argument"),
+            (["--speed", "0"], speed_range + ", not '0'"),
+            (["--speed", "-5"], speed_range + ", not '-5'"),
+            (["--speed", "fast"], speed_range),
+            (["--speed", "nan"], speed_range),
+            (["--speed", "inf"], speed_range),
+            (["--speed", "12x"], speed_range),
+            (["--speed", " 5"], speed_range + ", not ' 5'"),
+            (["--speed", "0x10"], speed_range + ", not '0x10'"),
+            (["--speed", "1e3"], speed_range),
+            (["--speed="], speed_range + ", not ''"),
+            (["--play"], "option '--play' requires an argument"),
+            (["--record"], "option '--record' requires an argument"),
+            (["--verify"], "option '--verify' requires an argument"),
+            (["--verify", good, "--mute"], "--verify FILE takes no other option"),
             (["--headless"], "--headless needs --play FILE"),
             (["--play", good, "--record", self.path("out.rec")], "exclude each other"),
             (["--play", good, "--headless", "--window"], "exclude each other"),
             (["--mute", "--sound"], "exclude each other"),
             (["--force"], "--force goes with --record FILE"),
-            (["--aspect", "wide"], "--aspect takes square or 4:3"),
-            (["--scale", "big"], "--scale takes integer or smooth"),
+            (["--aspect", "wide"], "--aspect takes 4:3 or square, not 'wide'"),
+            (["--scale", "big"], "--scale takes sharp or integer, not 'big'"),
+            (["game.rec"], "extra operand 'game.rec'"),
+            (["--", "--mute"], "extra operand '--mute'"),
         ]
         for args, expected in cases:
             with self.subTest(" ".join(args)):
                 result = run(args)
                 self.assertRefused(result.returncode, result.stdout, result.stderr, expected)
                 self.assertUntouched({"good.rec": HEADER + b"key 0 N\nkey 0 \\r\nend 5\n"})
+
+    def test_outside_text_is_quoted_in_messages(self):
+        """Option values and file names reach stderr quoted: no escape sequence, no line break."""
+        cases = [
+            (["--speed", "1\x1b[2J\x1b]0;X\x07"], "not '1\\x1B[2J\\x1B]0;X\\x07'"),
+            (["--bo\x1b[31mgus"], "unrecognized option '--bo\\x1B[31mgus'"),
+            (["--aspect", "a\nb"], "not 'a\\x0Ab'"),
+            (["--play", "/nope/\x1b[2Jx.rec", "--headless"], "'/nope/\\x1B[2Jx.rec': cannot open"),
+            (["--verify", "/nope/\x1b[2Jx.rec"], "'/nope/\\x1B[2Jx.rec': cannot open"),
+            (["--record", "/nope/\x1b[2Jx"], "'/nope/\\x1B[2Jx': cannot create"),
+            (["extra\roperand"], "extra operand 'extra\\x0Doperand'"),
+        ]
+        for args, expected in cases:
+            with self.subTest(repr(args)):
+                result = run(args, cwd=self.directory)
+                self.assertRefused(result.returncode, result.stdout, result.stderr, expected)
+
+    def test_a_failed_write_to_stdout_is_an_error(self):
+        """Into a full disk: status 2 and one line on stderr, for every command that prints."""
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+        for args in (["--help"], ["--version"], ["--play", good, "--headless"], ["--verify", good]):
+            with self.subTest(" ".join(args)):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([SLIVO] + args, stdin=subprocess.DEVNULL, stdout=full,
+                                            stderr=subprocess.PIPE, timeout=TIMEOUT_S)
+                self.assertRefused(result.returncode, b"", result.stderr,
+                                   "cannot write the output: No space left on device")
 
     def test_no_terminal(self):
         """slivo < /dev/null > file: refused before anything is drawn."""
@@ -201,7 +240,7 @@ class BadInputTest(unittest.TestCase):
         self.write("old.rec", b"precious\n")
         result = run(["--record", self.path("old.rec")], cwd=self.directory)
         self.assertRefused(result.returncode, result.stdout, result.stderr,
-                           "old.rec: the file exists (--force overwrites it)")
+                           "old.rec': the file exists (--force overwrites it)")
         self.assertUntouched({"old.rec": b"precious\n"})
 
     def test_record_leaves_nothing_when_there_is_no_terminal(self):
@@ -227,7 +266,8 @@ class BadInputTest(unittest.TestCase):
     def test_record_into_a_missing_folder(self):
         target = self.path("no/such/folder/new.rec")
         result = run(["--record", target], cwd=self.directory)
-        self.assertRefused(result.returncode, result.stdout, result.stderr, target + ": cannot create")
+        self.assertRefused(result.returncode, result.stdout, result.stderr,
+                           "'" + target + "': cannot create")
         self.assertUntouched({})
 
 

@@ -76,8 +76,9 @@ class TerminalGameTest(unittest.TestCase):
     def tearDown(self):
         self.terminal.close()
 
-    def start(self, arguments=""):
-        run_and_report(self.terminal, f"{shlex.quote(SLIVO)} {arguments}", self.directory)
+    def start(self, arguments="", environment=""):
+        run_and_report(self.terminal, f"{environment} {shlex.quote(SLIVO)} {arguments}",
+                       self.directory)
         self.terminal.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION,
                                what="the joystick question")
 
@@ -220,6 +221,20 @@ class TerminalGameTest(unittest.TestCase):
         typed = [event[2] for event in events if event[0] == "key"]
         self.assertEqual(typed, ["Y", "\\x0D", "Q"], "the pad's answer, recorded as typed")
         self.assert_replay_shows(recording, shown, attributes)
+
+    def test_no_color_leaves_the_terminal_its_own_colours(self):
+        """NO_COLOR set and not empty (no-color.org): not one colour is sent, even to a true-colour
+        terminal; the game is the same."""
+        self.start("--mute", environment="NO_COLOR=1")
+        t = self.terminal
+        self.assertEqual(t.at(13, 61, 2), "? ")
+        coloured = [(row, column) for row in range(1, 26) for column in range(1, 81)
+                    if (t.cell(row, column).fg, t.cell(row, column).bg) != ("default", "default")]
+        self.assertEqual(coloured, [])
+        self.assertNotIn(b"\x1b[38;2;", bytes(t.raw))
+        t.send("\x03")  # Break at the question ends the program
+        status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 0)
 
 
 if __name__ == "__main__":

@@ -126,7 +126,7 @@ class Way:
 WAYS_OUT = [
     Way("Q at the game over", q_at_game_over, 0),
     Way("Ctrl-Break at the joystick question", key(b"\x03"), 0, where="question",
-        report=r"^\*Break$"),
+        report=r"^slivo: \*Break$"),
     Way("an error report of the console", key("e"), 0, where="probe",
         report=r"^Illegal function call at address [0-9A-F]{4}:[0-9A-F]{4}$"),
     Way("SIGTERM", signal_from_outside(signal.SIGTERM), 128 + signal.SIGTERM),
@@ -254,7 +254,7 @@ class WaysOutTest(unittest.TestCase):
         self.assertEqual(dump[25], "--")
         if way.ended and shown is not None:
             expected = list(shown)
-            if way.report == r"^\*Break$":
+            if way.report == r"^slivo: \*Break$":
                 # The end of the program writes *Break on the page the terminal no longer shows.
                 row = next(i for i, line in enumerate(dump[:25]) if line.rstrip() == "*Break")
                 expected[row] = dump[row]

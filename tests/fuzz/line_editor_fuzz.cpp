@@ -13,7 +13,8 @@
 
 namespace {
 
-// A machine whose keys come from the fuzzer's input, one per wait, and whose every picture is checked.
+// A machine whose keys come from the fuzzer's input, one per wait, and whose every picture is
+// checked.
 class KeysFromInput final : public console::Machine {
  public:
   explicit KeysFromInput(fuzz::Input& input) : input_(input) {}

@@ -70,7 +70,7 @@ TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
   tampered[digit] = tampered[digit] == '0' ? '1' : '0';
   const Outcome diverged = play(tampered);
   EXPECT_EQ(diverged.status, 3);
-  EXPECT_NE(diverged.message.find("replay diverged at frame "), std::string::npos);
+  EXPECT_EQ(diverged.message.rfind("slivo: replay diverged at frame ", 0), 0u) << diverged.message;
 }
 
 TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {

@@ -85,7 +85,7 @@ TEST_F(ReplayMachineTest, ADifferentPageDivergesWithStatusThree) {
   EXPECT_EQ(sink_.take(), Log{});
   replay.pollInput(sink_, 3);
   // The frame's events are not delivered once it has diverged.
-  EXPECT_EQ(sink_.take(), (Log{"end stop 3 replay diverged at frame 2"}));
+  EXPECT_EQ(sink_.take(), (Log{"end stop 3 slivo: replay diverged at frame 2"}));
 }
 
 TEST_F(ReplayMachineTest, WithoutAnEndLineStopsAfterTheLastLinesFrame) {
@@ -102,7 +102,7 @@ TEST_F(ReplayMachineTest, VerifiesTheFrameTheProgramEndedAt) {
   EXPECT_EQ(replay.verifyAtEnd(7, page_), std::nullopt);
   EXPECT_EQ(replay.verifyAtEnd(6, page_), std::nullopt);  // no check there
   page_.at(25, 80).attr = 0x70;
-  EXPECT_EQ(replay.verifyAtEnd(7, page_), "replay diverged at frame 7");
+  EXPECT_EQ(replay.verifyAtEnd(7, page_), "slivo: replay diverged at frame 7");
 }
 
 TEST_F(ReplayMachineTest, PassesOnOnlyTheInnerMachinesEndRequestsAndBreak) {

@@ -29,6 +29,27 @@ TEST(TerminalStyle, ChoosesTheColourMode) {
   EXPECT_EQ(chooseColourMode(nullptr, -1), ColourMode::kNone);
 }
 
+TEST(TerminalStyle, NoColorSetAndNotEmptyTurnsColoursOff) {
+  struct Case {
+    const char* noColor;
+    const char* colorterm;
+    int colours;
+    ColourMode mode;
+  };
+  const Case cases[] = {
+      {"1", "truecolor", 256, ColourMode::kNone},
+      {"0", nullptr, 256, ColourMode::kNone},  // any value, "0" and "no" included
+      {"no", nullptr, 8, ColourMode::kNone},
+      {"", "truecolor", 256, ColourMode::kTrueColour},  // empty: as if unset
+      {"", nullptr, 16, ColourMode::k16},
+      {nullptr, nullptr, 256, ColourMode::k256},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseColourMode(c.colorterm, c.colours, c.noColor), c.mode)
+        << (c.noColor ? c.noColor : "(unset)") << " " << c.colours;
+  }
+}
+
 TEST(TerminalStyle, NearestPaletteEntryForEachPcColour) {
   // Brown (PC 6, 0xAA5500) must come out brown (130, 0xAF5F00), not dark yellow.
   const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,

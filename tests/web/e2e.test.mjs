@@ -3,7 +3,8 @@
 // gamepad (the Gamepad API stubbed), the page opened from disk, a program that does not load, the
 // layout at many sizes, a phone's touch keys, the keys the browser keeps, the pause of a hidden
 // page, the offline copy, and a recording saved from the page and replayed by the native program.
-//   SLIVO_WEB_SITE=build/web/site [SLIVO=build/dev/game/slivo] node --test tests/web/
+//   SLIVO_WEB_SITE=build/web/site [SLIVO=build/dev/app/slivo] node tests/web/e2e.test.mjs
+// Without playwright-core (npm ci --prefix tests/web) it exits with status 77, CTest's skip.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,7 +12,14 @@ import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serveSite, launchBrowser, recordPresents } from './browser.mjs';
+
+try {
+  await import('playwright-core');
+} catch {
+  console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
+  process.exit(77);
+}
+const { serveSite, launchBrowser, recordPresents } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
