@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "platform/shared/cp437.h"
 #include "platform/shared/question_pad.h"
+#include "platform/vga/changed_rows.h"
 #include "platform/vga/text_renderer.h"
 #include "platform/web/web_bridge.h"
 
@@ -21,25 +23,15 @@ static_assert(kHeight == vga::kTextHeight + 2 * kBorderPixels);
 
 // The longest single sleep: the tones' lookahead must outlast it.
 constexpr double kMaxSleepMs = 100;
-// Behind the frame slots by more than this (a hidden tab's timers are throttled to a second), the
-// pace starts again from now rather than running frames back to back to catch up.
-constexpr double kMaxLagMs = 250;
-
-bool rowEquals(const console::TextPage& a, const console::TextPage& b, int row) {
-  for (int column = 1; column <= console::kColumns; ++column) {
-    if (a.at(row, column) != b.at(row, column)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 WebMachine::WebMachine(console::Pace pace)
-    : pace_(pace), pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
+    : pace_(pace),
+      pacer_(pace.frameSeconds()),
+      pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
   startMs_ = emscripten_get_now();
-  nextFrameMs_ = startMs_;
   slivo_web_started();
-  draw(1, console::kRows);
+  redraw(true);
 }
 
 void WebMachine::connectTones(console::ToneSource& tones) {
@@ -53,38 +45,31 @@ console::TimeOfDay WebMachine::startTime() {
 void WebMachine::present(const console::TextPage& page,
                          const console::CursorState& cursor,
                          int border) {
-  // Most frames change a few rows (the skier, the clock); only those go into the canvas.
-  int firstRow = 1;
-  int lastRow = console::kRows;
-  if (border == border_ && cursor == cursor_) {
-    while (firstRow <= lastRow && rowEquals(page, page_, firstRow))
-      ++firstRow;
-    while (lastRow >= firstRow && rowEquals(page, page_, lastRow))
-      --lastRow;
-    if (firstRow > lastRow) return;
-  }
   page_ = page;
   cursor_ = cursor;
+  const bool borderChanged = border != border_;
   border_ = border;
   blinking_ = vga::dependsOnBlink(page_, cursor_);
-  draw(firstRow, lastRow);
+  redraw(borderChanged);
 }
 
-void WebMachine::draw(int firstRow, int lastRow) {
-  const vga::BlinkPhase phase = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
-  if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) {
-    firstRow = 1;
-    lastRow = console::kRows;
-  }
-  shownCharacters_ = phase.characters;
-  shownCursor_ = phase.cursor;
+void WebMachine::redraw(bool whole) {
+  const vga::BlinkPhase blink = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
   const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
                            vga::PixelFormat::kRgba8888};
-  vga::render(page_, cursor_, border_, phase, target);
-  const bool whole = firstRow == 1 && lastRow == console::kRows;
-  const int top = whole ? 0 : kBorderPixels + (firstRow - 1) * vga::kCellHeight;
-  const int rows = whole ? kHeight : (lastRow - firstRow + 1) * vga::kCellHeight;
-  slivo_web_present(pixels_.data(), kWidth, kHeight, top, rows);
+  if (whole) {
+    vga::render(page_, cursor_, border_, blink, target);
+    slivo_web_present(pixels_.data(), kWidth, kHeight, 0, kHeight);
+  } else {
+    // Most frames change a few rows (the skier, the clock); only those go into the canvas.
+    vga::forEachBand(vga::changedRows(drawn_, page_, cursor_, blink), [&](int first, int last) {
+      vga::renderRows(page_, cursor_, border_, blink, target, first, last);
+      slivo_web_present(pixels_.data(), kWidth, kHeight,
+                        kBorderPixels + (first - 1) * vga::kCellHeight,
+                        (last - first + 1) * vga::kCellHeight);
+    });
+  }
+  drawn_ = {page_, cursor_, blink};
 }
 
 double WebMachine::elapsedMs() const {
@@ -95,13 +80,12 @@ double WebMachine::elapsedMs() const {
 // computing and a timer's lateness do not add up into a slower pace.
 void WebMachine::waitFrame() {
   showLineEditorWaiting(false);
-  nextFrameMs_ += pace_.frameSeconds() * 1000.0;
   // A hidden page (another tab, a minimised window) pauses the game: no frame passes, so its clock
   // stands still, and the pace starts again from the moment the page is shown.
-  if (slivo_web_wait_visible() != 0) nextFrameMs_ = emscripten_get_now();
-  const double nowMs = emscripten_get_now();
-  if (nowMs - nextFrameMs_ > kMaxLagMs) nextFrameMs_ = nowMs;
-  sleepUntil(nextFrameMs_);
+  if (slivo_web_wait_visible() != 0) pacer_.restartAt(FramePacer::Clock::now());
+  const auto now = FramePacer::Clock::now();
+  const double leftMs = std::chrono::duration<double, std::milli>(pacer_.next(now) - now).count();
+  sleepUntil(emscripten_get_now() + leftMs);
 }
 
 void WebMachine::pollInput(console::InputSink& sink, std::int64_t) {
@@ -113,7 +97,7 @@ void WebMachine::waitInput(console::InputSink& sink, std::int64_t) {
   while (!deliverInput(sink, true))
     idle(kMaxSleepMs);
   // The line editor's frames do not count, but the pace starts again from here.
-  nextFrameMs_ = emscripten_get_now();
+  pacer_.restartAt(FramePacer::Clock::now());
 }
 
 void WebMachine::showLineEditorWaiting(bool waiting) {
@@ -148,10 +132,7 @@ void WebMachine::idle(double maxMs) {
   double sleepMs = std::min(maxMs, kMaxSleepMs);
   if (blinking_) {
     const auto nowMs = static_cast<std::int64_t>(elapsedMs());
-    const vga::BlinkPhase phase = vga::blinkPhaseAt(nowMs);
-    if (phase.characters != shownCharacters_ || phase.cursor != shownCursor_) {
-      draw(1, console::kRows);
-    }
+    if (vga::blinkPhaseAt(nowMs) != drawn_.blink) redraw(false);
     sleepMs = std::min(sleepMs, static_cast<double>(vga::nextBlinkChangeMs(nowMs) - nowMs));
   }
   emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));

@@ -10,7 +10,9 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
+#include "platform/shared/frame_pacer.h"
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/vga/changed_rows.h"
 #include "platform/web/web_tones.h"
 
 namespace platform::web {
@@ -52,22 +54,21 @@ class WebMachine final : public console::Machine {
   void sleepUntil(double deadlineMs);
   // Sleeps once, for at most maxMs: tones, blinking.
   void idle(double maxMs);
-  // Renders the page and puts its rows firstRow..lastRow (all of them when the blink phase has
-  // changed) into the canvas.
-  void draw(int firstRow, int lastRow);
+  // Puts into the canvas the rows that changed since it was last drawn (vga/changed_rows.h), or
+  // the whole picture, border included.
+  void redraw(bool whole);
   double elapsedMs() const;
 
   console::Pace pace_;
   WebTones tones_;
   double startMs_ = 0;
-  double nextFrameMs_ = 0;
+  FramePacer pacer_;
 
   console::TextPage page_{};
   console::CursorState cursor_{};
   int border_ = 0;
-  bool blinking_ = false;        // whether the picture depends on the blink phase
-  bool shownCharacters_ = true;  // the blink phase last drawn
-  bool shownCursor_ = true;
+  bool blinking_ = false;    // whether the picture depends on the blink phase
+  vga::DrawnPicture drawn_;  // what the canvas shows
   std::vector<std::uint32_t> pixels_;
 
   std::optional<PortReading> delivered_;  // what the pads last gave; none before the first pad
