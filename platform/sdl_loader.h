@@ -1,5 +1,5 @@
 // The seam between the program and its SDL module: the table of factories the module exports, and
-// the loader that finds the module beside the program and opens it the first time it is needed.
+// the loader that finds the module near the program and opens it the first time it is needed.
 //
 // SDL2 and the fifty or so libraries it needs cost start-up time and memory, so the program does
 // not link them: everything that uses SDL (sound, gamepads, the window frontend) is built into the
@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/machine.h"
 #include "platform/devices.h"
@@ -40,7 +41,10 @@ using Entry = const Factories* (*)();
 // `error` then says why in a few words. A module once opened stays loaded for the rest of the run.
 const Factories* load(const std::string& path, std::string& error);
 
-// Where the module of this program is: beside the program's own file.
-std::string besideProgram();
+// Where the module of this program may be, in the order to try: beside the program's own file (a
+// build tree), then in the installation's private folder, SLIVO_MODULE_RELATIVE_DIR from the
+// program's folder (cmake/install_dirs.cmake), so that a moved installation still finds it. Just
+// the file name, for dlopen's own search, when the program's file cannot be told.
+std::vector<std::string> moduleCandidates();
 
 }  // namespace platform::sdl_module
