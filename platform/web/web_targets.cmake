@@ -33,10 +33,12 @@ if(EXISTS /usr/share/nodejs/acorn)
 endif()
 set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
 
-add_custom_command(TARGET slivo_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_slivo_web_dir}/index.html
-          ${SLIVO_WEB_SITE}/index.html
-  COMMENT "The page into ${SLIVO_WEB_SITE}")
+# The page, its home page filled in, and beside it the licence and the font's notice: whoever
+# hosts the page passes the program and its font on, and must pass these on with them.
+configure_file(${_slivo_web_dir}/index.html ${SLIVO_WEB_SITE}/index.html @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${SLIVO_WEB_SITE}/LICENSE.txt COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/COPYING ${SLIVO_WEB_SITE}/COPYING.txt COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/platform/vga/FONT.md ${SLIVO_WEB_SITE}/FONT.txt COPYONLY)
 
 # The whole program for node, reading real files: a replay played headless there must give the
 # same screen dump as the native build (tests/web/golden_in_node.sh).
