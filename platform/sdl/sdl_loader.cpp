@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "console/error_report.h"
 
@@ -21,8 +22,24 @@ struct Module {
 
 const Module& module() {
   static const Module loaded = [] {
+    // The first candidate that is there and loads; else the first failure, or where it was looked
+    // for.
     Module m;
-    m.factories = load(besideProgram(), m.error);
+    std::string lookedIn;
+    for (const std::string& path : moduleCandidates()) {
+      if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
+        lookedIn += (lookedIn.empty() ? "" : " or ") + path;
+        continue;
+      }
+      std::string error;
+      m.factories = load(path, error);
+      if (m.factories != nullptr) {
+        m.error.clear();
+        return m;
+      }
+      if (m.error.empty()) m.error = error;
+    }
+    if (m.error.empty()) m.error = "no " + lookedIn;
     return m;
   }();
   return loaded;
@@ -50,14 +67,19 @@ const Factories* load(const std::string& path, std::string& error) {
   return factories;
 }
 
-std::string besideProgram() {
+std::vector<std::string> moduleCandidates() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return kFileName;
-  std::string path(buffer, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  path.resize(slash == std::string::npos ? 0 : slash + 1);
-  return path + kFileName;
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {kFileName};
+  const std::filesystem::path folder =
+      std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+  std::vector<std::string> candidates = {(folder / kFileName).string()};
+#ifdef SLIVO_MODULE_RELATIVE_DIR
+  const std::filesystem::path installed =
+      (folder / SLIVO_MODULE_RELATIVE_DIR / kFileName).lexically_normal();
+  if (installed.string() != candidates.front()) candidates.push_back(installed.string());
+#endif
+  return candidates;
 }
 
 std::unique_ptr<ToneOutput> openTones(std::string& error) {

@@ -1,15 +1,21 @@
 # Puts the page's files next to the program in the site folder and writes the service worker, whose
 # cache is named after the program's version and a hash of every file it keeps: a new build brings
 # a new cache, and the old one is dropped.
-#   cmake -DSOURCE=platform/web -DSITE=BUILD/site -DVERSION=1.0.0 -P assemble_site.cmake
-foreach(name index.html page.js manifest.webmanifest)
+#   cmake -DSOURCE=platform/web -DREPO=. -DSITE=BUILD/site -DVERSION=1.1.0 -DSLIVO_HOMEPAGE=URL
+#         -P assemble_site.cmake
+foreach(name page.js manifest.webmanifest)
   configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
 endforeach()
+configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)  # the home page filled in
+# Whoever hosts the page passes the program and its font on, and must pass these on with them.
+configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
+configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)
+configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # The program is one file now; a .wasm of an older build would only be downloaded for nothing.
 file(REMOVE ${SITE}/slivo.wasm)
 
 # The icons come from build.sh; a site without them still works.
-set(files index.html page.js slivo.js manifest.webmanifest)
+set(files index.html page.js slivo.js manifest.webmanifest LICENSE.txt COPYING.txt FONT.txt)
 foreach(icon icon-32.png icon-192.png icon-512.png)
   if(EXISTS ${SITE}/${icon})
     list(APPEND files ${icon})

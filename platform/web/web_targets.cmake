@@ -41,7 +41,8 @@ set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/sli
 # service worker's cache name follows every file of the site, icons included (build.sh makes them).
 add_custom_target(slivo_web_site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
-          -DVERSION=${PROJECT_VERSION} -P ${_slivo_web_dir}/assemble_site.cmake
+          -DVERSION=${PROJECT_VERSION}
+          -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -P ${_slivo_web_dir}/assemble_site.cmake
   DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")
 

@@ -1,8 +1,12 @@
 #!/bin/sh
 # The program opens its SDL module from beside itself: with the module there, --window gets as far
 # as the module's own check for a window system; from a folder without the module, it says in one
-# line that the window frontend is not available.
+# line that the window frontend is not available. Installed, the module is in its private folder
+# at the relative path the program was built with, and is found there wherever the tree is.
+#   test_module_loading.sh PROGRAM MODULE RELATIVE_DIR
 program=$1
+module=$2
+relative=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -19,4 +23,11 @@ status=$?
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "without the module, not one line: $(cat "$work/err")"
 grep -q "^slivo: the window frontend is not available: .*slivo_sdl.so" "$work/err" ||
   fail "without the module: $(cat "$work/err")"
+mkdir -p "$work/moved/games" "$work/moved/games/$relative"
+cp "$program" "$work/moved/games/slivo"
+cp "$module" "$work/moved/games/$relative/"
+env -u DISPLAY -u WAYLAND_DISPLAY "$work/moved/games/slivo" --window >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "installed layout: status $status"
+grep -q "^slivo: no window system" "$work/err" || fail "installed layout: $(cat "$work/err")"
 echo ok
