@@ -20,7 +20,17 @@ class RecordingSink final : public console::InputSink {
  public:
   RecordingSink(std::vector<InputEvent>& events, console::InputSink& target, std::int64_t frame)
       : events_(events), target_(target), frame_(frame) {}
-  void keyTyped(std::string_view keyText) override { pass(InputEvent::key(frame_, keyText)); }
+  // A key the console drops (its buffer full, as after a paste) is not written: a replay delivers
+  // its keys in other batches than the frontend did, and must find the same keys in the buffer.
+  void keyTyped(std::string_view keyText) override {
+    const InputEvent event = InputEvent::key(frame_, keyText);
+    if (target_.acceptsKey()) {
+      pass(event);
+    } else {
+      deliver(event, target_);
+    }
+  }
+  bool acceptsKey() const override { return target_.acceptsKey(); }
   void stickMoved(const console::StickCounts& counts) override {
     pass(InputEvent::stick(frame_, counts));
   }

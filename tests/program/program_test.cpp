@@ -15,6 +15,7 @@
 #include "platform/replay/replay_machine.h"
 #include "platform/replay/screen_dump.h"
 #include "tests/support/generated_recording.h"
+#include "tests/support/scripted_machine.h"
 
 namespace {
 
@@ -80,6 +81,44 @@ TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
   ASSERT_EQ(live.status, 0) << live.message;
   EXPECT_GE(live.gameOvers, 1);
   EXPECT_EQ(play(recorded.str()).dump, live.dump);
+}
+
+// Pastes: many keys in one delivery, more than the key buffer holds. At the question the line
+// editor takes them one at a time, and what it leaves goes on into the game.
+TEST(ProgramTest, PastesRecordWhatTheGameReceivedAndReplayExactly) {
+  std::string steering;
+  for (int i = 0; i < 39; ++i)
+    steering += "FGHHGFFHG"[i % 9];
+  slivo_test::ScriptedMachine live;
+  live.onWait([](console::InputSink& sink) {
+    sink.keyTyped("N");
+    for (int i = 0; i < 39; ++i)
+      sink.keyTyped(std::string(1, static_cast<char>('a' + i % 26)));
+  });
+  live.onWait([&](console::InputSink& sink) {
+    sink.keyTyped("\r");
+    for (char c : steering)
+      sink.keyTyped(std::string(1, c));
+  });
+  for (int frame = 20; frame < 400; frame += 20) {
+    live.at(frame, [&](console::InputSink& sink) {
+      for (char c : steering)
+        sink.keyTyped(std::string(1, c));
+    });
+  }
+  for (int frame = 400; frame < 5000; frame += 50)
+    live.keyAt(frame, "q");
+  std::ostringstream recorded;
+  app::Session session;
+  session.record = &recorded;
+  const app::SessionResult result = app::runSession(live, std::move(session));
+  ASSERT_EQ(result.status, 0) << result.message;
+  ASSERT_GE(result.games, 1);
+
+  const Outcome again = play(recorded.str());
+  EXPECT_EQ(again.status, 0) << again.message;
+  EXPECT_EQ(again.frames, result.frames);
+  EXPECT_EQ(again.dump, platform::screenDump(result.page, result.cursor));
 }
 
 TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
