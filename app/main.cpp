@@ -96,13 +96,10 @@ Outcome run(const Options& o) {
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
       if (!recordFile) return {2, "slivo: " + *o.recordFile + ": " + error};
       session.record = recordFile.get();
+      session.recordName = *o.recordFile;
     }
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
-    if (!result.recordingComplete) {
-      outcome.message += (outcome.message.empty() ? "" : "\n");
-      outcome.message += "slivo: " + *o.recordFile + ": the recording could not be written in full";
-    }
     if (o.headless) dump = platform::screenDump(result.page, result.cursor);
   }  // the frontend hands the terminal back here, before anything is printed
 

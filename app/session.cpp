@@ -25,7 +25,8 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     top = replay.get();
   }
   if (session.record != nullptr) {
-    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace);
+    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace,
+                                                            std::move(session.recordName));
     top = recorder.get();
   }
 
@@ -49,7 +50,11 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   if (recorder) {
     recorder->writeCheck(console.framesPlayed(), console.page());
     recorder->finish(console.framesPlayed());
-    result.recordingComplete = recorder->good();
+    // A failure the run did not already end with: the last check or the end line.
+    if (auto failure = recorder->failure(); failure && result.message != *failure) {
+      if (result.status == 0) result.status = platform::kRecordingFailedStatus;
+      result.message += (result.message.empty() ? "" : "\n") + *failure;
+    }
   }
   if (replay && result.status != 3) {
     if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {

@@ -14,6 +14,7 @@
 #include "platform/replay/recording_reader.h"
 #include "platform/replay/replay_machine.h"
 #include "platform/replay/screen_dump.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/generated_recording.h"
 #include "tests/support/scripted_machine.h"
 
@@ -72,6 +73,32 @@ TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
   const Outcome diverged = play(tampered);
   EXPECT_EQ(diverged.status, 3);
   EXPECT_NE(diverged.message.find("replay diverged at frame "), std::string::npos);
+}
+
+TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
+  const std::string script = slivo_test::generatedRecording(5000, 11, false);
+  for (std::size_t room : {std::size_t{0}, std::size_t{400}}) {
+    SCOPED_TRACE(room);
+    slivo_test::FullDisk disk(room);
+    std::ostream out(&disk);
+    platform::RecordingError error;
+    auto recording = platform::parseRecording(script, error);
+    ASSERT_TRUE(recording) << error.text();
+    platform::HeadlessMachine headless;
+    app::Session session;
+    session.replay = std::move(recording);
+    session.record = &out;
+    session.recordName = "run.rec";
+    const app::SessionResult result = app::runSession(headless, std::move(session));
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.rfind("slivo: run.rec: cannot write the recording (No space left on "
+                                   "device); it holds ",
+                                   0),
+              0u)
+        << result.message;
+    EXPECT_LT(result.frames, 200);  // not the whole game, played on without a recording
+  }
 }
 
 TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
