@@ -21,6 +21,7 @@
 #include "platform/replay/recording.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/recording_reader.h"
+#include "platform/replay/replay_machine.h"
 #include "platform/replay/screen_dump.h"
 
 namespace app {
@@ -54,8 +55,9 @@ std::unique_ptr<console::Machine> makeFrontend(const Options& o,
 Outcome run(const Options& o) {
   Session session;
   if (o.playFile) {
+    if (o.playFile->empty()) return {2, "slivo: --play needs a file name, not an empty one"};
     platform::RecordingError error;
-    session.replay = platform::loadRecording(*o.playFile, error);
+    session.replay = platform::RecordingReader::open(*o.playFile, error);
     if (!session.replay) return {2, "slivo: " + *o.playFile + ": " + error.text()};
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
@@ -67,7 +69,11 @@ Outcome run(const Options& o) {
   // a plain terminal; the file itself is made only once the frontend is up, so that a frontend that
   // cannot start leaves nothing behind (and, with --force, empties nothing).
   if (o.recordFile) {
+    if (o.recordFile->empty()) return {2, "slivo: --record needs a file name, not an empty one"};
     std::error_code ignored;
+    if (std::filesystem::is_directory(*o.recordFile, ignored)) {
+      return {2, "slivo: " + *o.recordFile + ": that is a folder; --record needs a file name"};
+    }
     if (!o.force && std::filesystem::symlink_status(*o.recordFile, ignored).type() !=
                         std::filesystem::file_type::not_found) {
       return {2, "slivo: " + *o.recordFile + ": the file exists (--force overwrites it)"};
@@ -100,7 +106,13 @@ Outcome run(const Options& o) {
     }
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
-    if (o.headless) dump = platform::screenDump(result.page, result.cursor);
+    if (!result.warning.empty()) {
+      outcome.message = result.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
+    }
+    // A recording found malformed as it is read prints only what is wrong with it.
+    if (o.headless && result.status != platform::kMalformedRecordingStatus) {
+      dump = platform::screenDump(result.page, result.cursor);
+    }
   }  // the frontend hands the terminal back here, before anything is printed
 
   if (!dump.empty()) std::fwrite(dump.data(), 1, dump.size(), stdout);

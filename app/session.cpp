@@ -21,7 +21,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::unique_ptr<platform::ReplayMachine> replay;
   std::unique_ptr<platform::RecordingMachine> recorder;
   if (session.replay) {
-    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(*session.replay));
+    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
     top = replay.get();
   }
   if (session.record != nullptr) {
@@ -56,11 +56,21 @@ SessionResult runSession(console::Machine& frontend, Session session) {
       result.message += (result.message.empty() ? "" : "\n") + *failure;
     }
   }
-  if (replay && result.status != 3) {
+  if (replay && result.status != 3 && !replay->reader().failed()) {
     if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
       result.status = 3;
       result.message = *diverged;
     }
+  }
+  if (replay && result.status == 0) {
+    if (auto malformed = replay->readToTheEnd()) {
+      result.status = platform::kMalformedRecordingStatus;
+      result.message = *malformed;
+    }
+  }
+  if (replay && !replay->reader().warning().empty()) {
+    const std::string& name = replay->reader().name();
+    result.warning = "slivo: " + (name.empty() ? "" : name + ": ") + replay->reader().warning();
   }
   result.frames = console.framesPlayed();
   result.page = console.page();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,7 +14,7 @@
 #include "console/pace.h"
 #include "console/text_page.h"
 #include "game/game_state.h"
-#include "platform/replay/recording.h"
+#include "platform/replay/recording_reader.h"
 
 namespace app {
 
@@ -26,8 +27,9 @@ struct GameOver {
 };
 
 struct Session {
-  // Replayed over the frontend, which then only shows the run; the game takes its pace.
-  std::optional<platform::Recording> replay;
+  // Replayed over the frontend, which then only shows the run; the game takes its pace. Its header
+  // has been read; the rest is read as the replay goes.
+  std::unique_ptr<platform::RecordingReader> replay;
   // Every input is written here as it happens (a recording), or nowhere. A write that fails ends
   // the run with platform::kRecordingFailedStatus and a message naming recordName.
   std::ostream* record = nullptr;
@@ -41,6 +43,7 @@ struct Session {
 struct SessionResult {
   int status = 0;
   std::string message;  // for stderr, once the frontend has handed the display back
+  std::string warning;  // for stderr too: the replayed file's last line was cut off and left out
   std::int64_t frames = 0;
   int games = 0;           // game overs reached
   console::TextPage page;  // the screen as the run left it
@@ -50,7 +53,8 @@ struct SessionResult {
 
 // Runs the program once on `frontend`, from start-up to its end: Q at a game over, an error report,
 // a Break, the frontend's end request (a signal, a closed window), the end of the replay, or a
-// replay that diverged from its recording (status 3), a recording that could not be written (status
+// replay that diverged from its recording (status 3), a replayed file found malformed as it is read
+// (status 2, "slivo: FILE: line N: what"), a recording that could not be written (status
 // 4; also when only its last lines failed, after an end that had status 0). Never throws
 // console::ProgramEnd: how the run ended is in the result. The recorder's last check line and its
 // end line are written before it returns.

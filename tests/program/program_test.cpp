@@ -31,10 +31,8 @@ struct Outcome {
 // Plays `recording` headless through the program's one session wiring; with `record`, also writes
 // what it plays through the recorder.
 Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(recordingText, error);
-  EXPECT_TRUE(recording) << error.text();
-  if (!recording) return {};
+  auto recording = platform::RecordingReader::fromText(recordingText);
+  EXPECT_TRUE(recording->readHeader()) << recording->error().text();
   platform::HeadlessMachine headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
@@ -81,12 +79,9 @@ TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
     SCOPED_TRACE(room);
     slivo_test::FullDisk disk(room);
     std::ostream out(&disk);
-    platform::RecordingError error;
-    auto recording = platform::parseRecording(script, error);
-    ASSERT_TRUE(recording) << error.text();
     platform::HeadlessMachine headless;
     app::Session session;
-    session.replay = std::move(recording);
+    session.replay = platform::RecordingReader::fromText(script);
     session.record = &out;
     session.recordName = "run.rec";
     const app::SessionResult result = app::runSession(headless, std::move(session));
@@ -191,12 +186,9 @@ TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
   // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
   const std::string script =
       "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 26\n";
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(script, error);
-  ASSERT_TRUE(recording) << error.text();
   platform::HeadlessMachine headless;
   headless.logTones(true);
-  platform::ReplayMachine replay(headless, *recording);
+  platform::ReplayMachine replay(headless, platform::RecordingReader::fromText(script));
   console::Console console(replay);
   EXPECT_THROW(game::runProgram(console), console::ProgramEnd);
   ASSERT_EQ(headless.toneLog().size(), 7u);

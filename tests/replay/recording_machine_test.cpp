@@ -99,7 +99,7 @@ TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
   ASSERT_TRUE(recording.has_value()) << error.text();
   EXPECT_EQ(recording->pace().framesPerSecond(), 30.0);
   HeadlessMachine headless(recording->pace());
-  ReplayMachine replay(headless, *recording);
+  ReplayMachine replay(headless, RecordingReader::fromText(out.str()));
   EXPECT_EQ(replay.startTime().hundredths, 3646520);
   LogSink replayed;
   replay.waitInput(replayed, 0);
@@ -142,7 +142,7 @@ TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopp
   auto recording = parseRecording(text, error);
   ASSERT_TRUE(recording.has_value()) << error.text();
   HeadlessMachine headless;
-  ReplayMachine replay(headless, *recording);
+  ReplayMachine replay(headless, RecordingReader::fromText(text));
   LogSink replayed;
   replay.waitInput(replayed, 0);
   replay.waitInput(replayed, 0);
