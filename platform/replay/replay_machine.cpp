@@ -51,8 +51,8 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
     sink.endRequested(console::EndKind::kStop, 3, std::move(*divergence));
     return;
   }
-  if (endIfMalformed(sink)) return;
   const RecordingRecord* next = reader_->peek();
+  if (endIfMalformed(sink)) return;
   if (next == nullptr ? played >= reader_->lastFrame()
                       : next->kind == RecordingRecord::Kind::kEnd && played >= next->frame) {
     sink.endRequested(console::EndKind::kStop, 0, "");

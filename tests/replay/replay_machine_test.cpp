@@ -114,6 +114,15 @@ TEST_F(ReplayMachineTest, AMalformedLineEndsTheReplayWithStatusTwoWhenItIsReache
   // Frame 3's events are delivered; the line after them is at fault.
   replay.pollInput(sink_, 3);
   EXPECT_EQ(sink_.take(), (Log{"key G", "end stop 2 slivo: line 6: unknown record 'jump'"}));
+
+  // Met where the recording could have ended: still a fault, not the end.
+  ReplayMachine early(headless_,
+                      parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey\n"));
+  early.waitInput(sink_, 0);
+  early.waitInput(sink_, 0);
+  early.pollInput(sink_, 1);
+  EXPECT_EQ(sink_.take(),
+            (Log{"key N", "key \\x0D", "end stop 2 slivo: line 5: no frame number after key"}));
 }
 
 TEST_F(ReplayMachineTest, ChecksAreComparedWhereverTheyStandAmongTheirFramesEvents) {
