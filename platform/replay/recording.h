@@ -58,7 +58,7 @@ struct CheckPoint {
 // What is wrong with a recording, and where. `line` is 1-based; 0 when the file as a whole is at
 // fault (it cannot be opened or read).
 struct RecordingError {
-  int line = 0;
+  std::int64_t line = 0;
   std::string what;
   // "line N: what", or just `what` when line is 0.
   std::string text() const;

@@ -149,14 +149,14 @@ class RecordingReader::Lines {
     }
   }
   // The number of the line last returned, from 1.
-  int number() const { return number_; }
+  std::int64_t number() const { return number_; }
 
  private:
   std::unique_ptr<std::istream> in_;
   std::string buffer_;
   std::size_t start_ = 0;
   bool atEnd_ = false;
-  int number_ = 0;
+  std::int64_t number_ = 0;
 };
 
 RecordingReader::RecordingReader(std::unique_ptr<std::istream> in, std::string name)
@@ -189,7 +189,7 @@ std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
   return reader;
 }
 
-bool RecordingReader::fail(int line, std::string what) {
+bool RecordingReader::fail(std::int64_t line, std::string what) {
   if (!error_) error_ = RecordingError{line, std::move(what)};
   return false;
 }
@@ -217,7 +217,7 @@ bool RecordingReader::readRecord() {
   for (;;) {
     std::string_view line;
     const Lines::Got got = lines_->next(line);
-    const int number = lines_->number();
+    const std::int64_t number = lines_->number();
     switch (got) {
       case Lines::Got::kEnd:
         return false;
@@ -266,7 +266,7 @@ bool RecordingReader::readRecord() {
   }
 }
 
-bool RecordingReader::parseLine(int number, std::string_view line) {
+bool RecordingReader::parseLine(std::int64_t number, std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on another system
   // Editors that save UTF-8 may put a byte-order mark first.
   if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
@@ -310,13 +310,13 @@ bool RecordingReader::parseLine(int number, std::string_view line) {
   return false;
 }
 
-bool RecordingReader::expectFields(int number, std::size_t count, const char* usage) {
+bool RecordingReader::expectFields(std::int64_t number, std::size_t count, const char* usage) {
   if (fields_.size() == count) return true;
   fail(number, std::string("expected \"") + usage + "\"");
   return false;
 }
 
-bool RecordingReader::parseClockLine(int number) {
+bool RecordingReader::parseClockLine(std::int64_t number) {
   if (!expectFields(number, 2, "clock HH:MM:SS.hh")) return false;
   if (haveClock_) {
     fail(number, "a second clock line");
@@ -332,7 +332,7 @@ bool RecordingReader::parseClockLine(int number) {
   return true;
 }
 
-bool RecordingReader::parseSpeedLine(int number) {
+bool RecordingReader::parseSpeedLine(std::int64_t number) {
   if (!expectFields(number, 2, "speed FRAMES-A-SECOND")) return false;
   if (speed_) {
     fail(number, "a second speed line");
@@ -353,7 +353,7 @@ bool RecordingReader::parseSpeedLine(int number) {
   return true;
 }
 
-bool RecordingReader::parseFramed(int number, std::string_view name, bool hadComment) {
+bool RecordingReader::parseFramed(std::int64_t number, std::string_view name, bool hadComment) {
   static constexpr std::int64_t kMaxDigits = 999'999'999'999'999'999;
   if (ended_) {
     fail(number, quoted(name) + " after the end line");
@@ -403,7 +403,7 @@ bool RecordingReader::parseFramed(int number, std::string_view name, bool hadCom
   return ok;
 }
 
-bool RecordingReader::parseKey(int number, std::int64_t frame, bool hadComment) {
+bool RecordingReader::parseKey(std::int64_t number, std::int64_t frame, bool hadComment) {
   if (fields_.size() == 2 && hadComment) {
     fail(number, "no key text (a # key is written \\x23)");
     return false;
@@ -424,7 +424,7 @@ bool RecordingReader::parseKey(int number, std::int64_t frame, bool hadComment) 
   return true;
 }
 
-bool RecordingReader::parseStick(int number, std::int64_t frame) {
+bool RecordingReader::parseStick(std::int64_t number, std::int64_t frame) {
   if (!expectFields(number, 6, "stick FRAME AX AY BX BY")) return false;
   console::StickCounts counts{};
   for (std::size_t i = 0; i < counts.size(); ++i) {
@@ -440,7 +440,7 @@ bool RecordingReader::parseStick(int number, std::int64_t frame) {
   return true;
 }
 
-bool RecordingReader::parseButton(int number, std::int64_t frame) {
+bool RecordingReader::parseButton(std::int64_t number, std::int64_t frame) {
   if (!expectFields(number, 4, "button FRAME 1..4 0/1")) return false;
   auto button = parseCount(fields_[2], console::kButtons);
   if (!button || *button < 1) {
@@ -459,7 +459,7 @@ bool RecordingReader::parseButton(int number, std::int64_t frame) {
   return true;
 }
 
-bool RecordingReader::parseCheck(int number, std::int64_t frame) {
+bool RecordingReader::parseCheck(std::int64_t number, std::int64_t frame) {
   if (!expectFields(number, 3, "check FRAME HASH")) return false;
   auto hash = parseHash(fields_[2]);
   if (!hash) {

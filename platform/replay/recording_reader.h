@@ -79,16 +79,16 @@ class RecordingReader {
  private:
   class Lines;
   bool readRecord();  // into next_; false at the end of the file or a fault
-  bool parseLine(int number, std::string_view line);
-  bool fail(int line, std::string what);
-  bool expectFields(int number, std::size_t count, const char* usage);
-  bool parseClockLine(int number);
-  bool parseSpeedLine(int number);
-  bool parseFramed(int number, std::string_view name, bool hadComment);
-  bool parseKey(int number, std::int64_t frame, bool hadComment);
-  bool parseStick(int number, std::int64_t frame);
-  bool parseButton(int number, std::int64_t frame);
-  bool parseCheck(int number, std::int64_t frame);
+  bool parseLine(std::int64_t number, std::string_view line);
+  bool fail(std::int64_t line, std::string what);
+  bool expectFields(std::int64_t number, std::size_t count, const char* usage);
+  bool parseClockLine(std::int64_t number);
+  bool parseSpeedLine(std::int64_t number);
+  bool parseFramed(std::int64_t number, std::string_view name, bool hadComment);
+  bool parseKey(std::int64_t number, std::int64_t frame, bool hadComment);
+  bool parseStick(std::int64_t number, std::int64_t frame);
+  bool parseButton(std::int64_t number, std::int64_t frame);
+  bool parseCheck(std::int64_t number, std::int64_t frame);
 
   std::unique_ptr<Lines> lines_;
   std::string name_;
