@@ -1,7 +1,8 @@
 """Bad input against the built program: malformed recordings, bad options, no usable terminal.
 
-Every case must end with status 2, exactly one clear line on stderr, nothing on stdout, and, for
---record, no file left behind and none overwritten.
+Every refused case must end with status 2, exactly one clear line on stderr, nothing on stdout,
+and, for --record, no file left behind and none overwritten. Odd recordings that still play (a cut
+last line, a byte-order mark, any length) play with at most one warning line.
 
   SLIVO=path/to/slivo python3 tests/badinput/test_bad_input.py -v
 """
