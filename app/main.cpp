@@ -23,6 +23,7 @@
 #include "platform/replay/recording.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/recording_reader.h"
+#include "platform/replay/replay_machine.h"
 #include "platform/replay/screen_dump.h"
 #include "platform/shared/quoted_text.h"
 
@@ -44,19 +45,25 @@ Outcome writeOut(const std::string& text) {
 }
 
 // A recording read whole, or the message that says why it cannot be.
-std::optional<platform::Recording> load(const std::string& path, Outcome& refusal) {
+std::unique_ptr<platform::RecordingReader> open(const std::string& path, Outcome& refusal) {
   platform::RecordingError error;
-  std::optional<platform::Recording> recording = platform::loadRecording(path, error);
-  if (!recording) refusal = {2, "slivo: " + platform::quoted(path) + ": " + error.text()};
-  return recording;
+  auto reader = platform::RecordingReader::open(path, error);
+  if (!reader) refusal = {2, "slivo: " + platform::quoted(path) + ": " + error.text()};
+  return reader;
 }
 
 // --verify FILE: the report on stdout, status 3 when a check did not hold.
 Outcome verify(const std::string& path) {
   Outcome outcome;
-  std::optional<platform::Recording> recording = load(path, outcome);
-  if (!recording) return outcome;
-  const Verification verification = verifyRecording(std::move(*recording));
+  if (path.empty()) return {2, "slivo: --verify needs a file name, not an empty one"};
+  if (!open(path, outcome)) return outcome;  // refused before anything is printed
+  const Verification verification = verifyRecording([&path] {
+    platform::RecordingError ignored;  // opened once already: the same file opens again
+    return platform::RecordingReader::open(path, ignored);
+  });
+  if (verification.status == platform::kMalformedRecordingStatus) {
+    return {verification.status, verification.message};
+  }
   outcome = writeOut(verification.report);
   if (outcome.status == 0) outcome.status = verification.status;
   return outcome;
@@ -85,8 +92,9 @@ std::unique_ptr<console::Machine> makeFrontend(const Options& o,
 Outcome run(const Options& o) {
   Session session;
   if (o.playFile) {
+    if (o.playFile->empty()) return {2, "slivo: --play needs a file name, not an empty one"};
     Outcome refusal;
-    session.replay = load(*o.playFile, refusal);
+    session.replay = open(*o.playFile, refusal);
     if (!session.replay) return refusal;
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
@@ -98,7 +106,12 @@ Outcome run(const Options& o) {
   // a plain terminal; the file itself is made only once the frontend is up, so that a frontend that
   // cannot start leaves nothing behind (and, with --force, empties nothing).
   if (o.recordFile) {
+    if (o.recordFile->empty()) return {2, "slivo: --record needs a file name, not an empty one"};
     std::error_code ignored;
+    if (std::filesystem::is_directory(*o.recordFile, ignored)) {
+      return {2, "slivo: " + platform::quoted(*o.recordFile) +
+                     ": that is a folder; --record needs a file name"};
+    }
     if (!o.force && std::filesystem::symlink_status(*o.recordFile, ignored).type() !=
                         std::filesystem::file_type::not_found) {
       return {2, "slivo: " + platform::quoted(*o.recordFile) +
@@ -129,15 +142,17 @@ Outcome run(const Options& o) {
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
       if (!recordFile) return {2, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
       session.record = recordFile.get();
+      session.recordName = *o.recordFile;
     }
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
-    if (!result.recordingComplete) {
-      outcome.message += (outcome.message.empty() ? "" : "\n");
-      outcome.message += "slivo: " + platform::quoted(*o.recordFile) +
-                         ": the recording could not be written in full";
+    if (!result.warning.empty()) {
+      outcome.message = result.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
     }
-    if (o.headless) dump = platform::screenDump(result.page, result.cursor);
+    // A recording found malformed as it is read prints only what is wrong with it.
+    if (o.headless && result.status != platform::kMalformedRecordingStatus) {
+      dump = platform::screenDump(result.page, result.cursor);
+    }
   }  // the frontend hands the terminal back here, before anything is printed
 
   if (!dump.empty()) {

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/replay_machine.h"
+#include "platform/shared/quoted_text.h"
 
 namespace app {
 
@@ -21,11 +22,12 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::unique_ptr<platform::ReplayMachine> replay;
   std::unique_ptr<platform::RecordingMachine> recorder;
   if (session.replay) {
-    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(*session.replay));
+    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
     top = replay.get();
   }
   if (session.record != nullptr) {
-    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace);
+    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace,
+                                                            std::move(session.recordName));
     top = recorder.get();
   }
 
@@ -49,13 +51,28 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   if (recorder) {
     recorder->writeCheck(console.framesPlayed(), console.page());
     recorder->finish(console.framesPlayed());
-    result.recordingComplete = recorder->good();
+    // A failure the run did not already end with: the last check or the end line.
+    if (auto failure = recorder->failure(); failure && result.message != *failure) {
+      if (result.status == 0) result.status = platform::kRecordingFailedStatus;
+      result.message += (result.message.empty() ? "" : "\n") + *failure;
+    }
   }
-  if (replay && result.status != 3) {
+  if (replay && result.status != 3 && !replay->reader().failed()) {
     if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
       result.status = 3;
       result.message = *diverged;
     }
+  }
+  if (replay && result.status == 0) {
+    if (auto malformed = replay->readToTheEnd()) {
+      result.status = platform::kMalformedRecordingStatus;
+      result.message = *malformed;
+    }
+  }
+  if (replay && !replay->reader().warning().empty()) {
+    const std::string& name = replay->reader().name();
+    result.warning = "slivo: " + (name.empty() ? "" : platform::quoted(name) + ": ") +
+                     replay->reader().warning();
   }
   result.frames = console.framesPlayed();
   result.page = console.page();

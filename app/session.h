@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,7 +14,7 @@
 #include "console/pace.h"
 #include "console/text_page.h"
 #include "game/game_state.h"
-#include "platform/replay/recording.h"
+#include "platform/replay/recording_reader.h"
 
 namespace app {
 
@@ -26,10 +27,13 @@ struct GameOver {
 };
 
 struct Session {
-  // Replayed over the frontend, which then only shows the run; the game takes its pace.
-  std::optional<platform::Recording> replay;
-  // Every input is written here as it happens (a recording), or nowhere.
+  // Replayed over the frontend, which then only shows the run; the game takes its pace. Its header
+  // has been read; the rest is read as the replay goes.
+  std::unique_ptr<platform::RecordingReader> replay;
+  // Every input is written here as it happens (a recording), or nowhere. A write that fails ends
+  // the run with platform::kRecordingFailedStatus and a message naming recordName.
   std::ostream* record = nullptr;
+  std::string recordName;
   // The game's pace when nothing is replayed.
   console::Pace pace;
   // Called at every game over, once the recorder has written its check line.
@@ -39,19 +43,21 @@ struct Session {
 struct SessionResult {
   int status = 0;
   std::string message;  // for stderr, once the frontend has handed the display back
+  std::string warning;  // for stderr too: the replayed file's last line was cut off and left out
   std::int64_t frames = 0;
-  int games = 0;                  // game overs reached
-  bool recordingComplete = true;  // false once a write to the recording failed
-  console::TextPage page;         // the screen as the run left it
+  int games = 0;           // game overs reached
+  console::TextPage page;  // the screen as the run left it
   console::CursorState cursor;
   int border = 0;
 };
 
 // Runs the program once on `frontend`, from start-up to its end: Q at a game over, an error report,
 // a Break, the frontend's end request (a signal, a closed window), the end of the replay, or a
-// replay that diverged from its recording (status 3). Never throws console::ProgramEnd: how the
-// run ended is in the result. The recorder's last check line and its end line are written before
-// it returns.
+// replay that diverged from its recording (status 3), a replayed file found malformed as it is read
+// (status 2, "slivo: FILE: line N: what"), a recording that could not be written (status
+// 4; also when only its last lines failed, after an end that had status 0). Never throws
+// console::ProgramEnd: how the run ended is in the result. The recorder's last check line and its
+// end line are written before it returns.
 SessionResult runSession(console::Machine& frontend, Session session);
 
 }  // namespace app

@@ -10,15 +10,29 @@
 
 #include "app/session.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/replay/replay_machine.h"
 
 namespace app {
 
-Verification verifyRecording(platform::Recording recording) {
-  const std::vector<platform::CheckPoint> checks = recording.checks;
-  platform::HeadlessMachine headless(recording.pace());
+Verification verifyRecording(
+    const std::function<std::unique_ptr<platform::RecordingReader>()>& open) {
+  // The check lines' frames, from a pass of their own: the replay takes them as it goes.
+  std::vector<std::int64_t> checks;
+  {
+    auto counting = open();
+    if (counting == nullptr)
+      return {platform::kMalformedRecordingStatus, "", "slivo: cannot read it"};
+    for (const platform::RecordingRecord* record = counting->peek(); record != nullptr;
+         record = counting->peek()) {
+      if (record->kind == platform::RecordingRecord::Kind::kCheck) checks.push_back(record->frame);
+      counting->pop();
+    }
+  }
+  auto reader = open();
+  if (reader == nullptr) return {platform::kMalformedRecordingStatus, "", "slivo: cannot read it"};
+  platform::HeadlessMachine headless(reader->pace());
   Session session;
-  session.replay = std::move(recording);
-
+  session.replay = std::move(reader);
   Verification verification;
   std::int32_t highest = 0;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
@@ -28,6 +42,9 @@ Verification verifyRecording(platform::Recording recording) {
     highest = std::max(highest, over.score);
   };
   const SessionResult result = runSession(headless, std::move(session));
+  if (result.status == platform::kMalformedRecordingStatus) {
+    return {result.status, "", result.message};
+  }
 
   verification.report += "highest score " + std::to_string(highest) + "\n";
   verification.report += "frames " + std::to_string(result.frames) + "\n";
@@ -36,9 +53,9 @@ Verification verifyRecording(platform::Recording recording) {
   if (result.status == 3) {
     failed = result.frames;
   } else {
-    for (const platform::CheckPoint& check : checks) {
-      if (check.frame > result.frames) {
-        failed = check.frame;
+    for (const std::int64_t frame : checks) {
+      if (frame > result.frames) {
+        failed = frame;
         break;
       }
     }

@@ -89,6 +89,7 @@ class Console final : private InputSink {
  private:
   // InputSink
   void keyTyped(std::string_view keyText) override;
+  bool acceptsKey() const override { return keys_.size() < KeyBuffer::kCapacity; }
   void stickMoved(const StickCounts& counts) override;
   void buttonChanged(int button, bool down) override;
   void endRequested(EndKind kind, int status, std::string message) override;

@@ -56,6 +56,9 @@ class InputSink {
   // A key as pollKey returns it: one character (code page 437), or code 0 and the PC scan code.
   // Ctrl-Break is the single character 3.
   virtual void keyTyped(std::string_view keyText) = 0;
+  // Whether a key typed now would be kept: false while the key buffer is full, when keyTyped drops
+  // the key. The recorder asks, so that a file holds only the keys the game received.
+  virtual bool acceptsKey() const { return true; }
   // From now on a measurement of the axes gives these counts. Before the first call no joystick
   // answers, and a measurement keeps the counts it had.
   virtual void stickMoved(const StickCounts& counts) = 0;

@@ -14,11 +14,10 @@
 
 int main(int argc, char** argv) {
   const long long frames = argc > 1 ? std::atoll(argv[1]) : 2000000;
-  platform::RecordingError error;
   auto recording =
-      platform::parseRecording(slivo_test::generatedRecording(frames, 7, false), error);
-  if (!recording) {
-    std::fprintf(stderr, "%s\n", error.text().c_str());
+      platform::RecordingReader::fromText(slivo_test::generatedRecording(frames, 7, false));
+  if (!recording->readHeader()) {
+    std::fprintf(stderr, "%s\n", recording->error().text().c_str());
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();

@@ -45,13 +45,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: slivo_soak_stats FILE\n");
     return 2;
   }
+  // Read once for its length, then again for the replay: neither keeps more than a line.
+  std::int64_t frames = 0;
   platform::RecordingError error;
-  auto recording = platform::loadRecording(argv[1], error);
-  if (!recording) {
+  auto recording = platform::RecordingReader::open(argv[1], error);
+  if (recording) {
+    while (const platform::RecordingRecord* record = recording->peek()) {
+      frames = record->frame;
+      recording->pop();
+    }
+    if (recording->failed()) error = recording->error();
+  }
+  if (!recording || recording->failed()) {
     std::fprintf(stderr, "slivo_soak_stats: %s: %s\n", argv[1], error.text().c_str());
     return 2;
   }
-  const std::int64_t frames = recording->stopFrame();
+  recording = platform::RecordingReader::open(argv[1], error);
+  if (!recording) return 2;
   platform::HeadlessMachine headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);

@@ -55,24 +55,10 @@ struct CheckPoint {
   friend bool operator==(const CheckPoint&, const CheckPoint&) = default;
 };
 
-struct Recording {
-  console::TimeOfDay clock;         // time of day at program start
-  std::optional<double> speed;      // frames a second; none: the PC timer's rate
-  std::vector<InputEvent> events;   // in file order, frames never decreasing
-  std::vector<CheckPoint> checks;   // in file order, frames never decreasing
-  std::optional<std::int64_t> end;  // the `end` line: frames 1..end are played
-  std::int64_t lastFrame = 0;       // the highest frame of any line
-
-  console::Pace pace() const { return speed ? console::Pace::perSecond(*speed) : console::Pace(); }
-  // The replay stops once this many frames have been played: `end`, or without it (a recording cut
-  // short by a crash or a kill) the frame of its last line.
-  std::int64_t stopFrame() const { return end ? *end : lastFrame; }
-};
-
 // What is wrong with a recording, and where. `line` is 1-based; 0 when the file as a whole is at
-// fault (it cannot be read, it is too large).
+// fault (it cannot be opened or read).
 struct RecordingError {
-  int line = 0;
+  std::int64_t line = 0;
   std::string what;
   // "line N: what", or just `what` when line is 0.
   std::string text() const;

@@ -1,13 +1,22 @@
 // Recording: a sink between the inner machine and the console that writes what passes.
 #include "platform/replay/recording_machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <streambuf>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/replay/page_hash.h"
+#include "platform/shared/quoted_text.h"
 
 namespace platform {
 namespace {
@@ -20,7 +29,17 @@ class RecordingSink final : public console::InputSink {
  public:
   RecordingSink(std::vector<InputEvent>& events, console::InputSink& target, std::int64_t frame)
       : events_(events), target_(target), frame_(frame) {}
-  void keyTyped(std::string_view keyText) override { pass(InputEvent::key(frame_, keyText)); }
+  // A key the console drops (its buffer full, as after a paste) is not written: a replay delivers
+  // its keys in other batches than the frontend did, and must find the same keys in the buffer.
+  void keyTyped(std::string_view keyText) override {
+    const InputEvent event = InputEvent::key(frame_, keyText);
+    if (target_.acceptsKey()) {
+      pass(event);
+    } else {
+      deliver(event, target_);
+    }
+  }
+  bool acceptsKey() const override { return target_.acceptsKey(); }
   void stickMoved(const console::StickCounts& counts) override {
     pass(InputEvent::stick(frame_, counts));
   }
@@ -44,30 +63,64 @@ class RecordingSink final : public console::InputSink {
   bool endRequested_ = false;
 };
 
-// A stream over a C file, which can be opened exclusively ("wx") where an fstream cannot.
+// A stream over a file descriptor that writes each flushed line in one write, so that a full disk
+// or a size limit cuts the file between lines; what a short write left of a line is cut off again
+// where the file allows it (a regular file), and the reason is left in errno.
 class FileBuffer final : public std::streambuf {
  public:
-  explicit FileBuffer(std::FILE* file) : file_(file) {}
-  ~FileBuffer() override { std::fclose(file_); }
+  explicit FileBuffer(int fd) : fd_(fd) {}
+  ~FileBuffer() override {
+    sync();
+    ::close(fd_);
+  }
 
  protected:
   int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending_ += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* data, std::streamsize count) override {
-    return static_cast<std::streamsize>(
-        std::fwrite(data, 1, static_cast<std::size_t>(count), file_));
+    pending_.append(data, static_cast<std::size_t>(count));
+    return count;
   }
-  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+  int sync() override {
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+      const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        const int reason = n < 0 ? errno : ENOSPC;
+        if (done > 0 && ::ftruncate(fd_, whole_) != 0) {
+          // Not a regular file: the cut line stays, and the reader drops it.
+        }
+        pending_.clear();
+        errno = reason;
+        return -1;
+      }
+    }
+    whole_ += static_cast<off_t>(done);
+    pending_.clear();
+    // A file deleted under the game (or its folder) takes the writes and keeps nothing.
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    return 0;
+  }
 
  private:
-  std::FILE* file_;
+  int fd_;
+  std::string pending_;
+  off_t whole_ = 0;  // bytes written in whole lines
 };
 
 class FileStream final : public std::ostream {
  public:
-  explicit FileStream(std::FILE* file) : std::ostream(nullptr), buffer_(file) { rdbuf(&buffer_); }
+  explicit FileStream(int fd) : std::ostream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
 
  private:
   FileBuffer buffer_;
@@ -77,9 +130,29 @@ class FileStream final : public std::ostream {
 
 RecordingMachine::RecordingMachine(console::Machine& inner,
                                    std::ostream& out,
-                                   const console::Pace& pace)
-    : inner_(inner), writer_(out), start_(inner.startTime()), presented_(&kBlankPage) {
+                                   const console::Pace& pace,
+                                   std::string name)
+    : inner_(inner),
+      writer_(out),
+      name_(std::move(name)),
+      start_(inner.startTime()),
+      presented_(&kBlankPage) {
   writer_.writeHeader(start_, pace);
+}
+
+std::optional<std::string> RecordingMachine::failure() const {
+  if (!writer_.failure()) return std::nullopt;
+  return "slivo: " + (name_.empty() ? std::string() : platform::quoted(name_) + ": ") +
+         *writer_.failure();
+}
+
+bool RecordingMachine::endIfFailed(console::InputSink& sink) {
+  if (writer_.good()) return false;
+  if (!finished_) {
+    finished_ = true;
+    sink.endRequested(console::EndKind::kQuit, kRecordingFailedStatus, *failure());
+  }
+  return true;
 }
 
 void RecordingMachine::writeCheck(std::int64_t frame, const console::TextPage& page) {
@@ -93,6 +166,7 @@ void RecordingMachine::finish(std::int64_t frame) {
 }
 
 void RecordingMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
+  if (endIfFailed(sink)) return;
   pending_.clear();
   RecordingSink recorder(pending_, sink, frame);
   inner_.pollInput(recorder, frame);
@@ -105,9 +179,11 @@ void RecordingMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   }
   for (const InputEvent& event : pending_)
     writer_.write(event);
+  endIfFailed(sink);
 }
 
 void RecordingMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
+  if (endIfFailed(sink)) return;
   pending_.clear();
   RecordingSink recorder(pending_, sink, frame);
   inner_.waitInput(recorder, frame);
@@ -120,18 +196,30 @@ void RecordingMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
   }
   for (const InputEvent& event : pending_)
     writer_.write(event);
+  endIfFailed(sink);
 }
 
 std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
                                                 bool force,
                                                 std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), force ? "w" : "wx");
-  if (file == nullptr) {
-    error = errno == EEXIST ? "the file exists (--force overwrites it)"
-                            : std::string("cannot create: ") + std::strerror(errno);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL), 0666);
+  if (fd < 0) {
+    const int reason = errno;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+      error = "that is a folder; --record needs a file name";
+    } else if (reason == EEXIST) {
+      error = "the file exists (--force overwrites it)";
+    } else {
+      error = std::string("cannot create: ") + std::strerror(reason);
+    }
     return nullptr;
   }
-  return std::make_unique<FileStream>(file);
+  // A file size limit then fails the write (EFBIG), which ends the run with its message, instead
+  // of killing the program with the terminal still in the game's modes.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<FileStream>(fd);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,11 +16,17 @@
 
 namespace platform {
 
+// The exit status of a run that ended because its recording could not be written.
+inline constexpr int kRecordingFailedStatus = 4;
+
 class RecordingMachine final : public console::Machine {
  public:
   // Writes the header at once: the inner machine's start time (asked once, and given back by
-  // startTime, so the file and the run agree) and the pace.
-  RecordingMachine(console::Machine& inner, std::ostream& out, const console::Pace& pace);
+  // startTime, so the file and the run agree) and the pace. `name` names the file in messages.
+  RecordingMachine(console::Machine& inner,
+                   std::ostream& out,
+                   const console::Pace& pace,
+                   std::string name = "");
 
   // A check line: the hash of `page` once `frame` frames have been played. Called at every game
   // over, with the message on the page, and at the end of the run.
@@ -28,6 +35,11 @@ class RecordingMachine final : public console::Machine {
   void finish(std::int64_t frame);
   // False once a write has failed (a full disk): the recording is then incomplete.
   bool good() const { return writer_.good(); }
+  // Once a write has failed, one line for stderr: "slivo: NAME: cannot write the recording
+  // (REASON); it holds the game up to frame N". The next pollInput or waitInput (or the one that
+  // wrote) then asks for the end of the program with this message and kRecordingFailedStatus, and
+  // nothing more is written: a player who asked for a recording does not play on without one.
+  std::optional<std::string> failure() const;
 
   // When the inner machine asks for the end (a signal, a closed window), the run stops before the
   // input of that call is used: at once the recorder writes the check of the page last presented
@@ -52,8 +64,12 @@ class RecordingMachine final : public console::Machine {
   void silence() override { inner_.silence(); }
 
  private:
+  // Asks for the end once a write has failed; true when it did.
+  bool endIfFailed(console::InputSink& sink);
+
   console::Machine& inner_;
   RecordingWriter writer_;
+  std::string name_;
   console::TimeOfDay start_;
   const console::TextPage* presented_;
   bool finished_ = false;

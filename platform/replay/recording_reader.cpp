@@ -3,8 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
+#include <sstream>
+#include <system_error>
+#include <utility>
 
 #include "platform/replay/classic_number.h"
 #include "platform/replay/page_hash.h"
@@ -51,9 +55,11 @@ std::optional<std::uint64_t> parseHash(std::string_view field) {
   return value;
 }
 
-// Splits on single spaces; false when two spaces meet or the line starts with one.
+// Splits on single spaces; false when two spaces meet, the line starts with one, or a tab
+// separates fields.
 bool splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
+  if (line.find('\t') != std::string_view::npos) return false;
   std::size_t start = 0;
   for (;;) {
     const std::size_t space = line.find(' ', start);
@@ -65,258 +71,416 @@ bool splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   }
 }
 
-class Parser {
- public:
-  explicit Parser(RecordingError& error) : error_(error) {}
+std::string binaryData(unsigned char byte) {
+  std::string what = "binary data (byte 0x";
+  appendHexByte(what, byte);
+  return what + ")";
+}
 
-  std::optional<Recording> parse(std::string_view text) {
-    if (text.size() > kMaxRecordingBytes) {
-      return fail(0,
-                  "the file is larger than " + std::to_string(kMaxRecordingBytes >> 20) + " MiB");
-    }
-    if (text.empty()) return fail(1, "the file is empty, expected \"slivo-recording 1\"");
-    int number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t newline = text.find('\n', start);
-      if (newline == std::string_view::npos) newline = text.size();
-      ++number;
-      if (!parseLine(number, text.substr(start, newline - start))) return std::nullopt;
-      start = newline + 1;
-    }
-    if (!haveClock_) return fail(number, "no clock line in the file");
-    return std::move(recording_);
+// The first byte that has no place in a text line, or -1.
+int firstBinaryByte(std::string_view line) {
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) return byte;
   }
-
- private:
-  std::nullopt_t fail(int line, std::string what) {
-    error_.line = line;
-    error_.what = std::move(what);
-    return std::nullopt;
-  }
-
-  bool parseLine(int number, std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on another system
-    for (char c : line) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-        std::string what = "binary data (byte 0x";
-        appendHexByte(what, byte);
-        fail(number, what + ")");
-        return false;
-      }
-    }
-    const std::size_t hash = line.find('#');
-    const bool hadComment = hash != std::string_view::npos;
-    if (hadComment) line = line.substr(0, hash);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
-
-    if (number == 1) {
-      if (line == "slivo-recording 1") return true;
-      if (line.substr(0, 16) == "slivo-recording ") {
-        fail(number, "unknown version " + quoted(line.substr(16)) + ", this program reads 1");
-      } else {
-        fail(number, "not a recording: the first line must be \"slivo-recording 1\"");
-      }
-      return false;
-    }
-    if (line.empty()) return true;
-    if (!splitFields(line, fields_)) {
-      fail(number, "fields must be separated by single spaces");
-      return false;
-    }
-    const std::string_view name = fields_[0];
-    if (name == "clock") return parseClockLine(number);
-    if (name == "speed") return parseSpeedLine(number);
-    if (name == "key" || name == "stick" || name == "button" || name == "check" || name == "end") {
-      return parseFramed(number, name, hadComment);
-    }
-    if (name == "slivo-recording") {
-      fail(number, "the header is repeated");
-    } else {
-      fail(number, "unknown record " + quoted(name));
-    }
-    return false;
-  }
-
-  bool expectFields(int number, std::size_t count, const char* usage) {
-    if (fields_.size() == count) return true;
-    fail(number, std::string("expected \"") + usage + "\"");
-    return false;
-  }
-
-  bool parseClockLine(int number) {
-    if (!expectFields(number, 2, "clock HH:MM:SS.hh")) return false;
-    if (haveClock_) {
-      fail(number, "a second clock line");
-      return false;
-    }
-    auto hundredths = parseClock(fields_[1]);
-    if (!hundredths) {
-      fail(number, "bad clock " + quoted(fields_[1]) + ", expected HH:MM:SS.hh");
-      return false;
-    }
-    recording_.clock.hundredths = *hundredths;
-    haveClock_ = true;
-    return true;
-  }
-
-  bool parseSpeedLine(int number) {
-    if (!expectFields(number, 2, "speed FRAMES-A-SECOND")) return false;
-    if (recording_.speed) {
-      fail(number, "a second speed line");
-      return false;
-    }
-    auto speed = readSpeed(fields_[1]);
-    if (!speed) {
-      fail(number,
-           "bad speed " + quoted(fields_[1]) + ", expected a number from 0.001 to 1000000000");
-      return false;
-    }
-    recording_.speed = *speed;
-    return true;
-  }
-
-  bool parseFramed(int number, std::string_view name, bool hadComment) {
-    static constexpr std::int64_t kMaxFrame = 999'999'999'999'999'999;
-    if (recording_.end) {
-      fail(number, quoted(name) + " after the end line");
-      return false;
-    }
-    if (!haveClock_) {
-      fail(number, "no clock line before the first " + std::string(name) + " line");
-      return false;
-    }
-    if (fields_.size() < 2) {
-      fail(number, "no frame number after " + std::string(name));
-      return false;
-    }
-    auto frame = parseCount(fields_[1], kMaxFrame);
-    if (!frame) {
-      fail(number, "bad frame number " + quoted(fields_[1]));
-      return false;
-    }
-    if (*frame < recording_.lastFrame) {
-      fail(number, "frame " + std::to_string(*frame) + " goes backwards (after frame " +
-                       std::to_string(recording_.lastFrame) + ")");
-      return false;
-    }
-    bool ok = false;
-    if (name == "key") {
-      ok = parseKey(number, *frame, hadComment);
-    } else if (name == "stick") {
-      ok = parseStick(number, *frame);
-    } else if (name == "button") {
-      ok = parseButton(number, *frame);
-    } else if (name == "check") {
-      ok = parseCheck(number, *frame);
-    } else {
-      ok = expectFields(number, 2, "end FRAME");
-      recording_.end = *frame;
-    }
-    if (ok) recording_.lastFrame = *frame;
-    return ok;
-  }
-
-  bool parseKey(int number, std::int64_t frame, bool hadComment) {
-    if (fields_.size() == 2 && hadComment) {
-      fail(number, "no key text (a # key is written \\x23)");
-      return false;
-    }
-    if (!expectFields(number, 3, "key FRAME TEXT")) return false;
-    std::string problem;
-    auto bytes = unescapeKey(fields_[2], problem);
-    if (!bytes) {
-      fail(number, problem);
-      return false;
-    }
-    if (bytes->size() > 2 || (bytes->size() == 2 && (*bytes)[0] != '\0')) {
-      fail(number,
-           "key " + quoted(fields_[2]) + " is not one character, nor \\x00 and a scan code");
-      return false;
-    }
-    recording_.events.push_back(InputEvent::key(frame, *bytes));
-    return true;
-  }
-
-  bool parseStick(int number, std::int64_t frame) {
-    if (!expectFields(number, 6, "stick FRAME AX AY BX BY")) return false;
-    console::StickCounts counts{};
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-      auto count = parseCount(fields_[i + 2], 255);
-      if (!count) {
-        fail(number, "bad stick count " + quoted(fields_[i + 2]) + ", expected 0..255");
-        return false;
-      }
-      counts[i] = static_cast<std::uint8_t>(*count);
-    }
-    recording_.events.push_back(InputEvent::stick(frame, counts));
-    return true;
-  }
-
-  bool parseButton(int number, std::int64_t frame) {
-    if (!expectFields(number, 4, "button FRAME 1..4 0/1")) return false;
-    auto button = parseCount(fields_[2], console::kButtons);
-    if (!button || *button < 1) {
-      fail(number, "bad button " + quoted(fields_[2]) + ", expected 1..4");
-      return false;
-    }
-    auto down = parseCount(fields_[3], 1);
-    if (!down) {
-      fail(number, "bad button state " + quoted(fields_[3]) + ", expected 1 (down) or 0 (up)");
-      return false;
-    }
-    recording_.events.push_back(
-        InputEvent::buttonChange(frame, static_cast<int>(*button), *down == 1));
-    return true;
-  }
-
-  bool parseCheck(int number, std::int64_t frame) {
-    if (!expectFields(number, 3, "check FRAME HASH")) return false;
-    auto hash = parseHash(fields_[2]);
-    if (!hash) {
-      fail(number, "bad hash " + quoted(fields_[2]) + ", expected 16 hex digits");
-      return false;
-    }
-    recording_.checks.push_back(CheckPoint{frame, *hash});
-    return true;
-  }
-
-  RecordingError& error_;
-  Recording recording_;
-  bool haveClock_ = false;
-  std::vector<std::string_view> fields_;
-};
+  return -1;
+}
 
 }  // namespace
 
-std::optional<Recording> parseRecording(std::string_view text, RecordingError& error) {
-  return Parser(error).parse(text);
+// The stream's lines, read in blocks; a line is a view into the block, valid until the next call.
+class RecordingReader::Lines {
+ public:
+  enum class Got { kLine, kCut, kEnd, kTooLong, kUnreadable };
+
+  explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
+
+  // The next line without its newline: kCut for a last line that has none, kTooLong (with the
+  // line's first bytes) for one longer than kMaxRecordingLineBytes.
+  Got next(std::string_view& line) {
+    for (;;) {
+      const std::size_t newline = buffer_.find('\n', start_);
+      if (newline != std::string::npos) {
+        line = std::string_view(buffer_).substr(start_, newline - start_);
+        start_ = newline + 1;
+        ++number_;
+        return line.size() > kMaxRecordingLineBytes ? Got::kTooLong : Got::kLine;
+      }
+      if (buffer_.size() - start_ > kMaxRecordingLineBytes) {
+        line = std::string_view(buffer_).substr(start_, kMaxRecordingLineBytes + 1);
+        ++number_;
+        return Got::kTooLong;
+      }
+      buffer_.erase(0, start_);
+      start_ = 0;
+      if (atEnd_) {
+        if (buffer_.empty()) return Got::kEnd;
+        line = buffer_;
+        start_ = buffer_.size();
+        ++number_;
+        return Got::kCut;
+      }
+      char block[1 << 16];
+      in_->read(block, sizeof block);
+      buffer_.append(block, static_cast<std::size_t>(in_->gcount()));
+      if (in_->bad()) return Got::kUnreadable;
+      if (!*in_) atEnd_ = true;
+    }
+  }
+  // The number of the line last returned, from 1.
+  std::int64_t number() const { return number_; }
+
+ private:
+  std::unique_ptr<std::istream> in_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool atEnd_ = false;
+  std::int64_t number_ = 0;
+};
+
+RecordingReader::RecordingReader(std::unique_ptr<std::istream> in, std::string name)
+    : lines_(std::make_unique<Lines>(std::move(in))), name_(std::move(name)) {}
+
+RecordingReader::~RecordingReader() = default;
+
+std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text) {
+  return std::make_unique<RecordingReader>(
+      std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
+}
+
+std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
+                                                       RecordingError& error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    error = RecordingError{0, "that is a folder, not a recording"};
+    return nullptr;
+  }
+  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*in) {
+    error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
+    return nullptr;
+  }
+  auto reader = std::make_unique<RecordingReader>(std::move(in), path);
+  if (!reader->readHeader()) {
+    error = reader->error();
+    return nullptr;
+  }
+  return reader;
+}
+
+bool RecordingReader::fail(std::int64_t line, std::string what) {
+  if (!error_) error_ = RecordingError{line, std::move(what)};
+  return false;
+}
+
+bool RecordingReader::readHeader() {
+  if (headerRead_) return !failed();
+  headerRead_ = true;
+  if (!readRecord()) {
+    if (failed()) return false;
+    if (lines_->number() == 0) return fail(1, "the file is empty, expected \"slivo-recording 1\"");
+    if (!haveClock_) return fail(lines_->number(), "no clock line in the file");
+  }
+  return true;
+}
+
+const RecordingRecord* RecordingReader::peek() {
+  if (!headerRead_ && !readHeader()) return nullptr;
+  if (next_) return &*next_;
+  if (failed() || ended_) return nullptr;
+  if (!readRecord()) return nullptr;
+  return &*next_;
+}
+
+bool RecordingReader::readRecord() {
+  for (;;) {
+    std::string_view line;
+    const Lines::Got got = lines_->next(line);
+    const std::int64_t number = lines_->number();
+    switch (got) {
+      case Lines::Got::kEnd:
+        return false;
+      case Lines::Got::kUnreadable:
+        return fail(0, "cannot read the file");
+      case Lines::Got::kTooLong: {
+        const int byte = firstBinaryByte(line);
+        if (byte >= 0) return fail(number, binaryData(static_cast<unsigned char>(byte)));
+        return fail(number, "longer than " + std::to_string(kMaxRecordingLineBytes) + " bytes");
+      }
+      case Lines::Got::kCut:
+        // Half a line is what a crash, a kill or a full disk leaves; the first line is never one.
+        if (number > 1) {
+          warning_ = "line " + std::to_string(number) +
+                     ": the last line has no newline, so it was left out (the recording was "
+                     "cut short)";
+          return false;
+        }
+        break;
+      case Lines::Got::kLine:
+        break;
+    }
+    parsed_.reset();
+    if (!parseLine(number, line)) return false;
+    if (!parsed_) continue;
+    RecordingRecord record = *parsed_;
+    if (record.frame > limit_) {
+      record = RecordingRecord{RecordingRecord::Kind::kEnd, limit_, {}, {}};
+      ended_ = true;
+      next_ = record;
+      return true;
+    }
+    next_ = record;
+    if (record.kind == RecordingRecord::Kind::kEnd) {
+      ended_ = true;
+      // Nothing but comments may follow: read on to find out.
+      std::optional<RecordingRecord> end = std::move(next_);
+      next_.reset();
+      if (readRecord() || failed()) {
+        next_.reset();
+        return false;
+      }
+      next_ = std::move(end);
+    }
+    return true;
+  }
+}
+
+bool RecordingReader::parseLine(std::int64_t number, std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on another system
+  // Editors that save UTF-8 may put a byte-order mark first.
+  if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  if (const int byte = firstBinaryByte(line); byte >= 0) {
+    return fail(number, binaryData(static_cast<unsigned char>(byte)));
+  }
+  const std::size_t hash = line.find('#');
+  const bool hadComment = hash != std::string_view::npos;
+  if (hadComment) line = line.substr(0, hash);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
+
+  if (number == 1) {
+    if (line == "slivo-recording 1") return true;
+    if (line.substr(0, 16) == "slivo-recording ") {
+      fail(number, "unknown version " + quoted(line.substr(16)) + ", this program reads 1");
+    } else {
+      fail(number,
+           "not a recording: the first line must be \"slivo-recording 1\", not " + quoted(line));
+    }
+    return false;
+  }
+  if (line.empty()) return true;
+  if (!splitFields(line, fields_)) {
+    fail(number, line.find('\t') != std::string_view::npos
+                     ? "fields must be separated by single spaces, not tabs"
+                     : "fields must be separated by single spaces");
+    return false;
+  }
+  const std::string_view name = fields_[0];
+  if (name == "clock") return parseClockLine(number);
+  if (name == "speed") return parseSpeedLine(number);
+  if (name == "key" || name == "stick" || name == "button" || name == "check" || name == "end") {
+    return parseFramed(number, name, hadComment);
+  }
+  if (name == "slivo-recording") {
+    fail(number, "the header is repeated");
+  } else {
+    fail(number, "unknown record " + quoted(name));
+  }
+  return false;
+}
+
+bool RecordingReader::expectFields(std::int64_t number, std::size_t count, const char* usage) {
+  if (fields_.size() == count) return true;
+  fail(number, std::string("expected \"") + usage + "\"");
+  return false;
+}
+
+bool RecordingReader::parseClockLine(std::int64_t number) {
+  if (!expectFields(number, 2, "clock HH:MM:SS.hh")) return false;
+  if (haveClock_) {
+    fail(number, "a second clock line");
+    return false;
+  }
+  auto hundredths = parseClock(fields_[1]);
+  if (!hundredths) {
+    fail(number, "bad clock " + quoted(fields_[1]) + ", expected HH:MM:SS.hh");
+    return false;
+  }
+  clock_.hundredths = *hundredths;
+  haveClock_ = true;
+  return true;
+}
+
+bool RecordingReader::parseSpeedLine(std::int64_t number) {
+  if (!expectFields(number, 2, "speed FRAMES-A-SECOND")) return false;
+  if (speed_) {
+    fail(number, "a second speed line");
+    return false;
+  }
+  if (sawRecord_) {
+    // The pace is set before the first frame is played.
+    fail(number, "the speed line must come before the first record with a frame");
+    return false;
+  }
+  auto speed = readSpeed(fields_[1]);
+  if (!speed) {
+    fail(number,
+         "bad speed " + quoted(fields_[1]) + ", expected a number from 0.001 to 1000000000");
+    return false;
+  }
+  speed_ = *speed;
+  return true;
+}
+
+bool RecordingReader::parseFramed(std::int64_t number, std::string_view name, bool hadComment) {
+  static constexpr std::int64_t kMaxDigits = 999'999'999'999'999'999;
+  if (ended_) {
+    fail(number, quoted(name) + " after the end line");
+    return false;
+  }
+  if (!haveClock_) {
+    fail(number, "no clock line before the first " + std::string(name) + " line");
+    return false;
+  }
+  if (fields_.size() < 2) {
+    fail(number, "no frame number after " + std::string(name));
+    return false;
+  }
+  auto frame = parseCount(fields_[1], kMaxDigits);
+  if (!frame) {
+    fail(number, "bad frame number " + quoted(fields_[1]));
+    return false;
+  }
+  if (*frame > kMaxRecordingFrame) {
+    fail(number, "frame " + std::to_string(*frame) +
+                     " is past the last one a recording may have, " +
+                     std::to_string(kMaxRecordingFrame) + " (2^40)");
+    return false;
+  }
+  if (*frame < lastFrame_) {
+    fail(number, "frame " + std::to_string(*frame) + " goes backwards (after frame " +
+                     std::to_string(lastFrame_) + ")");
+    return false;
+  }
+  bool ok = false;
+  if (name == "key") {
+    ok = parseKey(number, *frame, hadComment);
+  } else if (name == "stick") {
+    ok = parseStick(number, *frame);
+  } else if (name == "button") {
+    ok = parseButton(number, *frame);
+  } else if (name == "check") {
+    ok = parseCheck(number, *frame);
+  } else {
+    ok = expectFields(number, 2, "end FRAME");
+    if (ok) parsed_ = RecordingRecord{RecordingRecord::Kind::kEnd, *frame, {}, {}};
+  }
+  if (ok) {
+    lastFrame_ = *frame;
+    sawRecord_ = true;
+  }
+  return ok;
+}
+
+bool RecordingReader::parseKey(std::int64_t number, std::int64_t frame, bool hadComment) {
+  if (fields_.size() == 2 && hadComment) {
+    fail(number, "no key text (a # key is written \\x23)");
+    return false;
+  }
+  if (!expectFields(number, 3, "key FRAME TEXT")) return false;
+  std::string problem;
+  auto bytes = unescapeKey(fields_[2], problem);
+  if (!bytes) {
+    fail(number, problem);
+    return false;
+  }
+  if (bytes->size() > 2 || (bytes->size() == 2 && (*bytes)[0] != '\0')) {
+    fail(number, "key " + quoted(fields_[2]) + " is not one character, nor \\x00 and a scan code");
+    return false;
+  }
+  parsed_ =
+      RecordingRecord{RecordingRecord::Kind::kEvent, frame, InputEvent::key(frame, *bytes), {}};
+  return true;
+}
+
+bool RecordingReader::parseStick(std::int64_t number, std::int64_t frame) {
+  if (!expectFields(number, 6, "stick FRAME AX AY BX BY")) return false;
+  console::StickCounts counts{};
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    auto count = parseCount(fields_[i + 2], 255);
+    if (!count) {
+      fail(number, "bad stick count " + quoted(fields_[i + 2]) + ", expected 0..255");
+      return false;
+    }
+    counts[i] = static_cast<std::uint8_t>(*count);
+  }
+  parsed_ =
+      RecordingRecord{RecordingRecord::Kind::kEvent, frame, InputEvent::stick(frame, counts), {}};
+  return true;
+}
+
+bool RecordingReader::parseButton(std::int64_t number, std::int64_t frame) {
+  if (!expectFields(number, 4, "button FRAME 1..4 0/1")) return false;
+  auto button = parseCount(fields_[2], console::kButtons);
+  if (!button || *button < 1) {
+    fail(number, "bad button " + quoted(fields_[2]) + ", expected 1..4");
+    return false;
+  }
+  auto down = parseCount(fields_[3], 1);
+  if (!down) {
+    fail(number, "bad button state " + quoted(fields_[3]) + ", expected 1 (down) or 0 (up)");
+    return false;
+  }
+  parsed_ = RecordingRecord{RecordingRecord::Kind::kEvent,
+                            frame,
+                            InputEvent::buttonChange(frame, static_cast<int>(*button), *down == 1),
+                            {}};
+  return true;
+}
+
+bool RecordingReader::parseCheck(std::int64_t number, std::int64_t frame) {
+  if (!expectFields(number, 3, "check FRAME HASH")) return false;
+  auto hash = parseHash(fields_[2]);
+  if (!hash) {
+    fail(number, "bad hash " + quoted(fields_[2]) + ", expected 16 hex digits");
+    return false;
+  }
+  parsed_ = RecordingRecord{RecordingRecord::Kind::kCheck, frame, {}, CheckPoint{frame, *hash}};
+  return true;
 }
 
 std::optional<Recording> parseRecording(std::istream& in, RecordingError& error) {
-  std::string text;
-  char buffer[1 << 16];
-  while (text.size() <= kMaxRecordingBytes) {
-    in.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (!in) break;
-  }
-  if (in.bad()) {
-    error = RecordingError{0, "cannot read the file"};
-    return std::nullopt;
-  }
-  return parseRecording(text, error);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseRecording(text.str(), error);
 }
 
-std::optional<Recording> loadRecording(const std::string& path, RecordingError& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
+std::optional<Recording> parseRecording(std::string_view text, RecordingError& error) {
+  auto reader = RecordingReader::fromText(text);
+  Recording recording;
+  while (const RecordingRecord* record = reader->peek()) {
+    switch (record->kind) {
+      case RecordingRecord::Kind::kEvent:
+        recording.events.push_back(record->event);
+        break;
+      case RecordingRecord::Kind::kCheck:
+        recording.checks.push_back(record->check);
+        break;
+      case RecordingRecord::Kind::kEnd:
+        recording.end = record->frame;
+        break;
+    }
+    reader->pop();
+  }
+  if (reader->failed()) {
+    error = reader->error();
     return std::nullopt;
   }
-  return parseRecording(in, error);
+  recording.clock = reader->clock();
+  recording.speed = reader->speed();
+  recording.lastFrame = reader->lastFrame();
+  recording.warning = reader->warning();
+  return recording;
 }
 
 }  // namespace platform

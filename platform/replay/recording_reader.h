@@ -1,24 +1,130 @@
-// Reading recording files: a whole text, a stream or a file, checked line by line.
+// Reading recording files: the header at once, then one record at a time as the replay needs it,
+// every fault named with its line.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/pace.h"
 #include "platform/replay/recording.h"
 
 namespace platform {
 
-// More than this is refused rather than read: no run of the game comes near it.
-inline constexpr std::size_t kMaxRecordingBytes = 64u << 20;
+// No frame beyond this is read (2^40, some 1,900 years at the PC timer's rate): a line of a few
+// bytes must not keep a replay busy for ever.
+inline constexpr std::int64_t kMaxRecordingFrame = std::int64_t{1} << 40;
+// A longer line is refused rather than read: no record comes near it.
+inline constexpr std::size_t kMaxRecordingLineBytes = 4096;
 
-// Parses a whole recording; on failure returns nothing and fills `error`.
+// One record after the header: an input event, a check line or the end line.
+struct RecordingRecord {
+  enum class Kind : std::uint8_t { kEvent, kCheck, kEnd };
+  Kind kind = Kind::kEvent;
+  std::int64_t frame = 0;
+  InputEvent event;  // kEvent
+  CheckPoint check;  // kCheck
+};
+
+// Reads a recording from a stream it keeps, a line at a time, so that memory stays the same
+// whatever the length. Faults are found as the reading reaches them; once one is found nothing
+// more is read.
+class RecordingReader {
+ public:
+  explicit RecordingReader(std::unique_ptr<std::istream> in, std::string name = "");
+  ~RecordingReader();
+  RecordingReader(const RecordingReader&) = delete;
+  RecordingReader& operator=(const RecordingReader&) = delete;
+
+  // A reader of `text` (for tests and fuzzers).
+  static std::unique_ptr<RecordingReader> fromText(std::string_view text);
+  // The file at `path`, its header read. Nothing, with `error` set, when it cannot be opened, is a
+  // folder, or its header is at fault.
+  static std::unique_ptr<RecordingReader> open(const std::string& path, RecordingError& error);
+
+  // Reads the header, once: the version, the clock and the speed, up to the first record. False,
+  // with error() set, on a fault.
+  bool readHeader();
+  console::TimeOfDay clock() const { return clock_; }
+  const std::optional<double>& speed() const { return speed_; }
+  console::Pace pace() const {
+    return speed_ ? console::Pace::perSecond(*speed_) : console::Pace();
+  }
+
+  // The next record, read if need be; nothing at the end of the file or at a fault. After the end
+  // line the rest of the file is read too, so that a record after it is a fault.
+  const RecordingRecord* peek();
+  // Takes the record peek gave.
+  void pop() { next_.reset(); }
+
+  // Records of frames beyond `frame` are not read: the recording ends there at the latest, as if
+  // its end line said `frame`.
+  void limitFrames(std::int64_t frame) { limit_ = frame; }
+
+  bool failed() const { return error_.has_value(); }
+  const RecordingError& error() const { return *error_; }
+  // The file as messages name it ("" when it has no name).
+  const std::string& name() const { return name_; }
+  // The highest frame of the records read so far.
+  std::int64_t lastFrame() const { return lastFrame_; }
+  // A last line without its newline (a crash, a kill or a full disk cut it off) is left out, and
+  // this says so, as "line N: ..."; empty otherwise.
+  const std::string& warning() const { return warning_; }
+
+ private:
+  class Lines;
+  bool readRecord();  // into next_; false at the end of the file or a fault
+  bool parseLine(std::int64_t number, std::string_view line);
+  bool fail(std::int64_t line, std::string what);
+  bool expectFields(std::int64_t number, std::size_t count, const char* usage);
+  bool parseClockLine(std::int64_t number);
+  bool parseSpeedLine(std::int64_t number);
+  bool parseFramed(std::int64_t number, std::string_view name, bool hadComment);
+  bool parseKey(std::int64_t number, std::int64_t frame, bool hadComment);
+  bool parseStick(std::int64_t number, std::int64_t frame);
+  bool parseButton(std::int64_t number, std::int64_t frame);
+  bool parseCheck(std::int64_t number, std::int64_t frame);
+
+  std::unique_ptr<Lines> lines_;
+  std::string name_;
+  std::optional<RecordingError> error_;
+  std::string warning_;
+  console::TimeOfDay clock_;
+  std::optional<double> speed_;
+  bool haveClock_ = false;
+  bool headerRead_ = false;
+  bool ended_ = false;      // the end line was read
+  bool sawRecord_ = false;  // a record was read: the header is over
+  std::optional<RecordingRecord> next_;
+  std::optional<RecordingRecord> parsed_;  // what the last line parsed gave
+  std::int64_t lastFrame_ = 0;
+  std::int64_t limit_ = kMaxRecordingFrame;
+  std::vector<std::string_view> fields_;
+};
+
+// A whole recording, as the reader gives it (for tests, fuzzers and tools).
+struct Recording {
+  console::TimeOfDay clock;         // time of day at program start
+  std::optional<double> speed;      // frames a second; none: the PC timer's rate
+  std::vector<InputEvent> events;   // in file order, frames never decreasing
+  std::vector<CheckPoint> checks;   // in file order, frames never decreasing
+  std::optional<std::int64_t> end;  // the `end` line: frames 1..end are played
+  std::int64_t lastFrame = 0;       // the highest frame of any line
+  std::string warning;              // as RecordingReader::warning
+
+  console::Pace pace() const { return speed ? console::Pace::perSecond(*speed) : console::Pace(); }
+  // The replay stops once this many frames have been played: `end`, or without it (a recording cut
+  // short by a crash or a kill) the frame of its last line.
+  std::int64_t stopFrame() const { return end ? *end : lastFrame; }
+};
+
+// Reads a whole recording; on failure returns nothing and fills `error`.
 std::optional<Recording> parseRecording(std::string_view text, RecordingError& error);
-// Reads at most kMaxRecordingBytes from the stream and parses them.
 std::optional<Recording> parseRecording(std::istream& in, RecordingError& error);
-// Reads the file at `path`; an unreadable file is an error of line 0 naming the reason.
-std::optional<Recording> loadRecording(const std::string& path, RecordingError& error);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
-// The recording's writer: one line a record, each flushed as it is written.
+// The recording's writer: one line a record, each written whole and flushed at once.
 #include "platform/replay/recording_writer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "platform/replay/classic_number.h"
 #include "platform/replay/page_hash.h"
@@ -9,11 +12,11 @@
 namespace platform {
 
 void RecordingWriter::writeHeader(console::TimeOfDay clock, const console::Pace& pace) {
-  line("slivo-recording 1");
-  line("clock " + formatClock(clock));
+  line("slivo-recording 1", -1);
+  line("clock " + formatClock(clock), -1);
   if (!pace.isPcTimer()) {
     // Shortest text that reads back as the same double, so the replay's clock matches exactly.
-    line("speed " + shortestFixed(pace.framesPerSecond()));
+    line("speed " + shortestFixed(pace.framesPerSecond()), -1);
   }
 }
 
@@ -42,24 +45,30 @@ void RecordingWriter::write(const InputEvent& event) {
       text += event.down ? " 1" : " 0";
       break;
   }
-  line(text);
+  // Events of a frame take effect before it is played: losing one loses that frame.
+  line(std::move(text), event.frame > 0 ? event.frame - 1 : 0);
 }
 
 void RecordingWriter::writeCheck(std::int64_t frame, std::uint64_t hash) {
-  line("check " + std::to_string(frame) + " " + hashText(hash));
+  line("check " + std::to_string(frame) + " " + hashText(hash), frame);
 }
 
 void RecordingWriter::writeEnd(std::int64_t frame) {
-  line("end " + std::to_string(frame));
+  line("end " + std::to_string(frame), frame);
 }
 
-bool RecordingWriter::good() const {
-  return out_.good();
-}
-
-void RecordingWriter::line(const std::string& text) {
-  out_ << text << '\n';
+void RecordingWriter::line(std::string text, std::int64_t heldIfLost) {
+  if (failure_) return;
+  text += '\n';
+  errno = 0;
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.flush();
+  if (out_) return;
+  const int reason = errno;
+  failure_ = std::string("cannot write the recording (") +
+             (reason != 0 ? std::strerror(reason) : "the write failed") + "); it holds " +
+             (heldIfLost < 0 ? std::string("none of the game")
+                             : "the game up to frame " + std::to_string(heldIfLost));
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "console/pace.h"
@@ -10,8 +11,9 @@
 
 namespace platform {
 
-// Writes a recording line by line, flushing each line as it is written, so that a crash or a kill
-// loses nothing already played. Frames passed in must never decrease.
+// Writes a recording line by line, each line whole in one write and flushed at once, so that a
+// crash or a kill loses nothing already played. Frames passed in must never decrease. After the
+// first failed write nothing more is written.
 class RecordingWriter {
  public:
   explicit RecordingWriter(std::ostream& out) : out_(out) {}
@@ -23,11 +25,17 @@ class RecordingWriter {
   void writeEnd(std::int64_t frame);
 
   // False once a write has failed (a full disk): the file is then incomplete.
-  bool good() const;
+  bool good() const { return !failure_; }
+  // Once a write has failed: what failed and how much of the game the file holds, as "cannot write
+  // the recording (REASON); it holds the game up to frame N".
+  const std::optional<std::string>& failure() const { return failure_; }
 
  private:
-  void line(const std::string& text);
+  // `heldIfLost`: the last frame whose input the file holds whole should this line be lost; -1
+  // for a header line.
+  void line(std::string text, std::int64_t heldIfLost);
   std::ostream& out_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace platform

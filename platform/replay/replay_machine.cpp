@@ -4,14 +4,15 @@
 #include <utility>
 
 #include "platform/replay/page_hash.h"
+#include "platform/shared/quoted_text.h"
 
 namespace platform {
 namespace {
 
 const console::TextPage kBlankPage{};
 
-// What the inner machine may still say during a replay: that the run is to end. A Break typed at a
-// live frontend stops the replay too, since the terminal has no other key to interrupt it.
+// What the inner machine may still say during a replay: that the run is to end. A Break typed at
+// a live frontend stops the replay too, since the terminal has no other key to interrupt it.
 class EndOnlySink final : public console::InputSink {
  public:
   explicit EndOnlySink(console::InputSink& target) : target_(target) {}
@@ -30,8 +31,10 @@ class EndOnlySink final : public console::InputSink {
 
 }  // namespace
 
-ReplayMachine::ReplayMachine(console::Machine& inner, Recording recording)
-    : inner_(inner), recording_(std::move(recording)), page_(&kBlankPage) {}
+ReplayMachine::ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingReader> reader)
+    : inner_(inner), reader_(std::move(reader)), page_(&kBlankPage) {
+  reader_->readHeader();
+}
 
 void ReplayMachine::present(const console::TextPage& page,
                             const console::CursorState& cursor,
@@ -45,51 +48,130 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   inner_.pollInput(endOnly, frame);
 
   const std::int64_t played = frame - 1;
-  if (auto divergence = verify(played, *page_, nextCheck_)) {
+  if (auto divergence = verify(played, *page_)) {
     sink.endRequested(console::EndKind::kStop, 3, std::move(*divergence));
     return;
   }
-  if (played >= recording_.stopFrame()) {
+  const RecordingRecord* next = reader_->peek();
+  if (endIfMalformed(sink)) return;
+  if (next == nullptr ? played >= reader_->lastFrame()
+                      : next->kind == RecordingRecord::Kind::kEnd && played >= next->frame) {
     sink.endRequested(console::EndKind::kStop, 0, "");
     return;
   }
-  const auto& events = recording_.events;
-  while (nextEvent_ < events.size() && events[nextEvent_].frame <= frame) {
-    deliver(events[nextEvent_++], sink);
+  for (; next != nullptr && next->frame <= frame && next->kind != RecordingRecord::Kind::kEnd;
+       next = reader_->peek()) {
+    if (next->kind == RecordingRecord::Kind::kEvent) {
+      deliver(next->event, sink);
+    } else {
+      meet(next->check, frame);
+    }
+    reader_->pop();
   }
+  if (divergence_) {
+    sink.endRequested(console::EndKind::kStop, 3, std::move(*divergence_));
+    divergence_.reset();
+    return;
+  }
+  endIfMalformed(sink);
 }
 
 void ReplayMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
-  const auto& events = recording_.events;
   bool delivered = false;
-  while (nextEvent_ < events.size() && events[nextEvent_].frame <= frame) {
-    const InputEvent& event = events[nextEvent_++];
-    deliver(event, sink);
+  for (const RecordingRecord* next = reader_->peek();
+       next != nullptr && next->frame <= frame && next->kind != RecordingRecord::Kind::kEnd;
+       next = reader_->peek()) {
+    const RecordingRecord record = *next;
+    reader_->pop();
+    if (record.kind == RecordingRecord::Kind::kCheck) {
+      meet(record.check, frame);
+      continue;
+    }
+    deliver(record.event, sink);
     delivered = true;
-    if (event.kind == InputEvent::Kind::kKey) return;
+    if (record.event.kind == InputEvent::Kind::kKey) return;
   }
+  if (endIfMalformed(sink)) return;
   if (!delivered) sink.endRequested(console::EndKind::kStop, 0, "");
 }
 
+bool ReplayMachine::endIfMalformed(console::InputSink& sink) {
+  if (!reader_->failed()) return false;
+  sink.endRequested(console::EndKind::kStop, kMalformedRecordingStatus, malformedMessage());
+  return true;
+}
+
 std::optional<std::string> ReplayMachine::verifyAtEnd(std::int64_t framesPlayed,
-                                                      const console::TextPage& page) const {
-  std::size_t next = nextCheck_;
-  return verify(framesPlayed, page, next);
+                                                      const console::TextPage& page) {
+  // Every check of that frame is read and held, so that asking again gives the same answer.
+  for (const RecordingRecord* next = reader_->peek();
+       next != nullptr && next->frame <= framesPlayed && next->kind != RecordingRecord::Kind::kEnd;
+       next = reader_->peek()) {
+    if (next->kind == RecordingRecord::Kind::kCheck && next->frame == framesPlayed) {
+      hold(next->check);
+    }
+    reader_->pop();
+  }
+  if (held_ && held_->frame == framesPlayed && (heldDisagree_ || held_->hash != pageHash(page))) {
+    return "slivo: replay diverged at frame " + std::to_string(framesPlayed);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReplayMachine::readToTheEnd() {
+  while (reader_->peek() != nullptr)
+    reader_->pop();
+  if (!reader_->failed()) return std::nullopt;
+  return malformedMessage();
+}
+
+std::string ReplayMachine::malformedMessage() const {
+  const std::string& name = reader_->name();
+  return "slivo: " + (name.empty() ? std::string() : quoted(name) + ": ") + reader_->error().text();
+}
+
+void ReplayMachine::hold(const CheckPoint& check) {
+  if (!held_ || held_->frame != check.frame) {
+    held_ = check;
+    heldDisagree_ = false;
+  } else if (held_->hash != check.hash) {
+    heldDisagree_ = true;
+  }
+}
+
+void ReplayMachine::meet(const CheckPoint& check, std::int64_t frame) {
+  if (check.frame < frame) {
+    // Read late, after events of a frame the line editor left: its frame has been played.
+    if (check.frame == frame - 1 && check.hash != pageHash(*page_) && !divergence_) {
+      divergence_ = "slivo: replay diverged at frame " + std::to_string(check.frame);
+    }
+    return;
+  }
+  hold(check);
 }
 
 // Checks are in frame order; those of earlier frames were compared when their frame had been
 // played.
 std::optional<std::string> ReplayMachine::verify(std::int64_t frame,
-                                                 const console::TextPage& page,
-                                                 std::size_t& next) const {
-  const auto& checks = recording_.checks;
-  if (next >= checks.size() || checks[next].frame > frame) return std::nullopt;
-  const std::uint64_t hash = pageHash(page);
-  for (; next < checks.size() && checks[next].frame <= frame; ++next) {
-    if (checks[next].frame == frame && checks[next].hash != hash) {
-      return "slivo: replay diverged at frame " + std::to_string(frame);
-    }
+                                                 const console::TextPage& page) {
+  bool differs = false;
+  std::optional<std::uint64_t> hash;
+  const auto pageDiffers = [&](std::uint64_t expected) {
+    if (!hash) hash = pageHash(page);
+    return expected != *hash;
+  };
+  if (held_ && held_->frame <= frame) {
+    if (held_->frame == frame && (heldDisagree_ || pageDiffers(held_->hash))) differs = true;
+    held_.reset();
+    heldDisagree_ = false;
   }
+  for (const RecordingRecord* next = reader_->peek();
+       next != nullptr && next->kind == RecordingRecord::Kind::kCheck && next->frame <= frame;
+       next = reader_->peek()) {
+    if (next->frame == frame && pageDiffers(next->check.hash)) differs = true;
+    reader_->pop();
+  }
+  if (differs) return "slivo: replay diverged at frame " + std::to_string(frame);
   return std::nullopt;
 }
 

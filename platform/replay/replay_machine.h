@@ -6,38 +6,48 @@
 // input is ignored.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/machine.h"
 #include "platform/replay/recording.h"
+#include "platform/replay/recording_reader.h"
 
 namespace platform {
 
+// The exit status of a replay whose recording turned out malformed as it was read.
+inline constexpr int kMalformedRecordingStatus = 2;
+
 class ReplayMachine final : public console::Machine {
  public:
-  ReplayMachine(console::Machine& inner, Recording recording);
+  // Reads the header of `reader` unless it has; the rest is read as the replay goes.
+  ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingReader> reader);
 
-  const Recording& recording() const { return recording_; }
+  const RecordingReader& reader() const { return *reader_; }
 
   // For a run that ended by itself (Q at game over, an error report): compares the page with the
-  // check lines of the frame it ended at. The divergence message when one differs.
-  std::optional<std::string> verifyAtEnd(std::int64_t framesPlayed,
-                                         const console::TextPage& page) const;
+  // check lines of the frame it ended at, reading on past the events the run left. The divergence
+  // message when one differs; the same answer when asked again.
+  std::optional<std::string> verifyAtEnd(std::int64_t framesPlayed, const console::TextPage& page);
+
+  // For a run that ended before the file did: reads the rest, so that a malformed line anywhere
+  // in the file is still found. Its message when one is.
+  std::optional<std::string> readToTheEnd();
 
   void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
   void disconnectTones() override { inner_.disconnectTones(); }
   // The recording's clock line.
-  console::TimeOfDay startTime() override { return recording_.clock; }
+  console::TimeOfDay startTime() override { return reader_->clock(); }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,
                int border) override;
   void waitFrame() override { inner_.waitFrame(); }
   // First the check lines of frame - 1 against the page last presented (a difference ends the run
   // with status 3), then the end once the recording's last frame has been played, else the events
-  // of `frame` (and any of frame 0 the line editor did not take).
+  // of `frame` (and any of frame 0 the line editor did not take). A malformed line met on the way
+  // ends the run with kMalformedRecordingStatus and "slivo: FILE: line N: what".
   void pollInput(console::InputSink& sink, std::int64_t frame) override;
   // The recorded events up to `frame`, up to and including the next key: the line editor takes
   // keys one at a time. With none left, asks for the end.
@@ -47,15 +57,25 @@ class ReplayMachine final : public console::Machine {
   void silence() override { inner_.silence(); }
 
  private:
-  std::optional<std::string> verify(std::int64_t frame,
-                                    const console::TextPage& page,
-                                    std::size_t& next) const;
+  // Compares the check lines of `frame`, the ones held and those next in the file, with `page`.
+  std::optional<std::string> verify(std::int64_t frame, const console::TextPage& page);
+  // A check met while reading the events of `frame`: compared now if its frame has been played,
+  // else held until it has.
+  void meet(const CheckPoint& check, std::int64_t frame);
+  // Holds a check of the frame being played, with any others of its frame.
+  void hold(const CheckPoint& check);
+  // Asks for the end when the reader met a fault; true when it did.
+  bool endIfMalformed(console::InputSink& sink);
+  std::string malformedMessage() const;
 
   console::Machine& inner_;
-  Recording recording_;
+  std::unique_ptr<RecordingReader> reader_;
   const console::TextPage* page_;
-  std::size_t nextEvent_ = 0;
-  std::size_t nextCheck_ = 0;
+  // Checks of the frame being played, read ahead of their time: their frame, the hash, and
+  // whether two of them disagree (no page can then match).
+  std::optional<CheckPoint> held_;
+  bool heldDisagree_ = false;
+  std::optional<std::string> divergence_;  // found by meet, reported at the next chance
 };
 
 }  // namespace platform

@@ -21,6 +21,8 @@ int hexValue(char c) {
 }
 
 std::string quoted(std::string_view text) {
+  const bool cut = text.size() > kMaxQuotedBytes;
+  if (cut) text = text.substr(0, kMaxQuotedBytes);
   std::string out = "'";
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -32,6 +34,7 @@ std::string quoted(std::string_view text) {
     }
   }
   out += "'";
+  if (cut) out += "...";
   return out;
 }
 

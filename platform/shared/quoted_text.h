@@ -3,12 +3,17 @@
 // sequences to the user's terminal or break a message into lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// 'text' in single quotes, unprintable bytes as \xHH.
+// Outside text longer than this is cut, so that a huge field still makes a one-line message.
+inline constexpr std::size_t kMaxQuotedBytes = 60;
+
+// 'text' in single quotes, unprintable bytes as \xHH; a text longer than kMaxQuotedBytes keeps its
+// first kMaxQuotedBytes bytes and gets "..." after the closing quote.
 std::string quoted(std::string_view text);
 
 // Two upper-case hex digits of `byte`, appended.

@@ -17,11 +17,9 @@
 namespace app {
 namespace {
 
-platform::Recording parsed(const std::string& text) {
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(text, error);
-  EXPECT_TRUE(recording) << error.text();
-  return recording ? std::move(*recording) : platform::Recording{};
+// Readers of `text`, one for each pass the verification makes.
+std::function<std::unique_ptr<platform::RecordingReader>()> parsed(const std::string& text) {
+  return [text] { return platform::RecordingReader::fromText(text); };
 }
 
 // A run replayed through the recorder: the recording with its check lines, and what the run's own
@@ -34,12 +32,13 @@ struct Recorded {
 };
 
 Recorded record(const std::string& script) {
-  platform::Recording recording = parsed(script);
-  platform::HeadlessMachine headless(recording.pace());
+  auto reader = platform::RecordingReader::fromText(script);
+  EXPECT_TRUE(reader->readHeader());
+  platform::HeadlessMachine headless(reader->pace());
   std::ostringstream out;
   Recorded recorded;
   Session session;
-  session.replay = std::move(recording);
+  session.replay = std::move(reader);
   session.record = &out;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
     recorded.games += "game " + std::to_string(over.number) + ": " + std::to_string(over.passes) +

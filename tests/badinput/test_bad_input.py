@@ -1,7 +1,8 @@
 """Bad input against the built program: malformed recordings, bad options, no usable terminal.
 
-Every case must end with status 2, exactly one clear line on stderr, nothing on stdout, and, for
---record, no file left behind and none overwritten.
+Every refused case must end with status 2, exactly one clear line on stderr, nothing on stdout,
+and, for --record, no file left behind and none overwritten. Odd recordings that still play (a cut
+last line, a byte-order mark, any length) play with at most one warning line.
 
   SLIVO=path/to/slivo python3 tests/badinput/test_bad_input.py -v
 """
@@ -46,6 +47,27 @@ MALFORMED_RECORDINGS = [
     ("control byte in a line", HEADER + b"key 4 \x1b[31m\n", "line 3: binary data (byte 0x1B)"),
     ("a binary file", b"\x7fELF\x02\x01\x01\x00" + bytes(range(256)), "line 1: binary data"),
     ("an empty file", b"", "line 1: the file is empty"),
+    ("an end beyond any game", HEADER + b"end 999999999999999999\n",
+     "line 3: frame 999999999999999999 is past the last one a recording may have, "
+     "1099511627776 (2^40)"),
+    ("an event beyond any game", HEADER + b"key 0 N\nkey 0 \\r\nkey 1099511627777 F\n",
+     "line 5: frame 1099511627777 is past the last one"),
+    ("tabs between fields", HEADER + b"key\t0\tN\n",
+     "line 3: fields must be separated by single spaces, not tabs"),
+    ("not a recording, with a byte-order mark", b"\xef\xbb\xbfhello\n",
+     "line 1: not a recording: the first line must be \"slivo-recording 1\", not 'hello'"),
+    ("a ten-megabyte line", HEADER + b"j" * (10 << 20) + b" 3\n", "line 3: longer than 4096 bytes"),
+    ("a long unknown record", HEADER + b"j" * 4000 + b" 3\n",
+     "line 3: unknown record '" + "j" * 60 + "'..."),
+    ("a fault after the game's end", HEADER + b"key 0 N\nkey 0 \\r\nkey 20 q\nkey 19 q\n",
+     "line 6: frame 19 goes backwards"),
+]
+
+# name, file contents, what stderr must be (beyond "slivo: FILE: "), or "" for nothing.
+PLAYABLE_RECORDINGS = [
+    ("a last line cut off", HEADER + b"key 0 N\nkey 0 \\r\nkey 30 H\nkey ",
+     "line 6: the last line has no newline, so it was left out (the recording was cut short)"),
+    ("a byte-order mark", b"\xef\xbb\xbf" + HEADER + b"key 0 N\nkey 0 \\r\nend 30\n", ""),
 ]
 
 
@@ -128,15 +150,40 @@ class BadInputTest(unittest.TestCase):
             f.truncate((64 << 20) + 1)
         cases = [
             ("a missing file", self.path("missing.rec"), "cannot open: No such file or directory"),
-            ("a file over the size limit", huge, "the file is larger than 64 MiB"),
-            ("an endless file", "/dev/zero", "the file is larger than 64 MiB"),
-            ("a folder", self.directory, "cannot read the file"),
+            ("a large file of zeros", huge, "line 1: binary data (byte 0x00)"),
+            ("an endless file", "/dev/zero", "line 1: binary data (byte 0x00)"),
+            ("an endless line", "/dev/urandom", "line 1: "),
+            ("a folder", self.directory, "that is a folder, not a recording"),
         ]
         for name, recording, expected in cases:
             with self.subTest(name):
                 result = run(["--play", recording, "--headless"])
                 self.assertRefused(result.returncode, result.stdout, result.stderr,
                                    "'" + recording + "': " + expected)
+
+    def test_recordings_that_play(self):
+        for name, contents, warning in PLAYABLE_RECORDINGS:
+            with self.subTest(name):
+                recording = self.write("ok.rec", contents)
+                result = run(["--play", recording, "--headless"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = f"slivo: '{recording}': {warning}\n" if warning else ""
+                self.assertEqual(result.stderr.decode("latin-1"), expected)
+                self.assertEqual(result.stdout.decode("utf-8").count("\n"), 52)
+
+    def test_a_recording_larger_than_any_limit_plays(self):
+        """Read as it is played: 68 MB of comments, then the game."""
+        recording = self.path("long.rec")
+        comment = b"#" + b"x" * 3998 + b"\n"
+        with open(recording, "wb") as f:
+            f.write(HEADER + b"key 0 N\nkey 0 \\r\n")
+            for _ in range(17000):
+                f.write(comment)
+            f.write(b"key 5 H\nend 30\n")
+        result = run(["--play", recording, "--headless"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout.decode("utf-8").count("\n"), 52)
 
     def test_raw_bytes_of_a_recording_are_escaped_in_the_message(self):
         recording = self.write("raw.rec", HEADER + b"key 4 \\\x9b\n")
@@ -178,6 +225,12 @@ class BadInputTest(unittest.TestCase):
             (["--record"], "option '--record' requires an argument"),
             (["--verify"], "option '--verify' requires an argument"),
             (["--verify", good, "--mute"], "--verify FILE takes no other option"),
+            (["--record", ""], "slivo: --record needs a file name, not an empty one"),
+            (["--play", ""], "slivo: --play needs a file name, not an empty one"),
+            (["--play", "", "--headless"], "slivo: --play needs a file name, not an empty one"),
+            (["--record", self.directory], "'" + self.directory + "': that is a folder; --record "
+             "needs a file name"),
+            (["--record", self.directory, "--force"], "'" + self.directory + "': that is a folder"),
             (["--headless"], "--headless needs --play FILE"),
             (["--play", good, "--record", self.path("out.rec")], "exclude each other"),
             (["--play", good, "--headless", "--window"], "exclude each other"),

@@ -1,7 +1,8 @@
-// Fuzzes the whole game through a replay: any recording the parser accepts is played, headless,
-// for at most a few thousand frames. Whatever the keys, sticks and buttons, the program ends only
-// as the game's rules say (Q, Break, the end of the recording, a divergence from a check line),
-// never by an error report of the console services, which the game's calls must never provoke.
+// Fuzzes the whole game through a replay: any recording whose header the reader accepts is played,
+// headless, for at most a few thousand frames, as far as it reads. Whatever the keys, sticks and
+// buttons, the program ends only as the game's rules say (Q, Break, the end of the recording, a
+// divergence from a check line), never by an error report of the console services, which the game's
+// calls must never provoke.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,10 +23,9 @@ constexpr std::int64_t kMaxFrames = 3000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(text, error);
-  if (!recording) return 0;
-  recording->end = std::min(recording->stopFrame(), kMaxFrames);
+  auto recording = platform::RecordingReader::fromText(text);
+  if (!recording->readHeader()) return 0;
+  recording->limitFrames(kMaxFrames);
 
   platform::HeadlessMachine headless(recording->pace());
   app::Session session;
@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = run.status;
   const std::string& message = run.message;
   // 0 with no message: Q, or the replay's end; "*Break": Ctrl-Break at the question; 3: a check
-  // line that does not match.
-  FUZZ_CHECK(status == 0 || status == 3);
+  // line that does not match; 2: a malformed line the replay reached, named with its line.
+  FUZZ_CHECK(status == 0 || status == 3 || status == 2);
+  if (status == 2) FUZZ_CHECK(message.rfind("slivo: line ", 0) == 0);
   if (status == 0) FUZZ_CHECK(message.empty() || message == "*Break");
   FUZZ_CHECK(run.frames <= kMaxFrames);
   const console::CursorState cursor = run.cursor;

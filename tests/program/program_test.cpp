@@ -14,7 +14,9 @@
 #include "platform/replay/recording_reader.h"
 #include "platform/replay/replay_machine.h"
 #include "platform/replay/screen_dump.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/generated_recording.h"
+#include "tests/support/scripted_machine.h"
 
 namespace {
 
@@ -29,10 +31,8 @@ struct Outcome {
 // Plays `recording` headless through the program's one session wiring; with `record`, also writes
 // what it plays through the recorder.
 Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(recordingText, error);
-  EXPECT_TRUE(recording) << error.text();
-  if (!recording) return {};
+  auto recording = platform::RecordingReader::fromText(recordingText);
+  EXPECT_TRUE(recording->readHeader()) << recording->error().text();
   platform::HeadlessMachine headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
@@ -73,6 +73,29 @@ TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
   EXPECT_EQ(diverged.message.rfind("slivo: replay diverged at frame ", 0), 0u) << diverged.message;
 }
 
+TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
+  const std::string script = slivo_test::generatedRecording(5000, 11, false);
+  for (std::size_t room : {std::size_t{0}, std::size_t{400}}) {
+    SCOPED_TRACE(room);
+    slivo_test::FullDisk disk(room);
+    std::ostream out(&disk);
+    platform::HeadlessMachine headless;
+    app::Session session;
+    session.replay = platform::RecordingReader::fromText(script);
+    session.record = &out;
+    session.recordName = "run.rec";
+    const app::SessionResult result = app::runSession(headless, std::move(session));
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    EXPECT_EQ(result.message.rfind("slivo: 'run.rec': cannot write the recording (No space left on "
+                                   "device); it holds ",
+                                   0),
+              0u)
+        << result.message;
+    EXPECT_LT(result.frames, 200);  // not the whole game, played on without a recording
+  }
+}
+
 TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
   const std::string script = slivo_test::generatedRecording(4000, 5, true);
   std::ostringstream recorded;
@@ -80,6 +103,44 @@ TEST(ProgramTest, JoystickRunsRecordAndReplayToo) {
   ASSERT_EQ(live.status, 0) << live.message;
   EXPECT_GE(live.gameOvers, 1);
   EXPECT_EQ(play(recorded.str()).dump, live.dump);
+}
+
+// Pastes: many keys in one delivery, more than the key buffer holds. At the question the line
+// editor takes them one at a time, and what it leaves goes on into the game.
+TEST(ProgramTest, PastesRecordWhatTheGameReceivedAndReplayExactly) {
+  std::string steering;
+  for (int i = 0; i < 39; ++i)
+    steering += "FGHHGFFHG"[i % 9];
+  slivo_test::ScriptedMachine live;
+  live.onWait([](console::InputSink& sink) {
+    sink.keyTyped("N");
+    for (int i = 0; i < 39; ++i)
+      sink.keyTyped(std::string(1, static_cast<char>('a' + i % 26)));
+  });
+  live.onWait([&](console::InputSink& sink) {
+    sink.keyTyped("\r");
+    for (char c : steering)
+      sink.keyTyped(std::string(1, c));
+  });
+  for (int frame = 20; frame < 400; frame += 20) {
+    live.at(frame, [&](console::InputSink& sink) {
+      for (char c : steering)
+        sink.keyTyped(std::string(1, c));
+    });
+  }
+  for (int frame = 400; frame < 5000; frame += 50)
+    live.keyAt(frame, "q");
+  std::ostringstream recorded;
+  app::Session session;
+  session.record = &recorded;
+  const app::SessionResult result = app::runSession(live, std::move(session));
+  ASSERT_EQ(result.status, 0) << result.message;
+  ASSERT_GE(result.games, 1);
+
+  const Outcome again = play(recorded.str());
+  EXPECT_EQ(again.status, 0) << again.message;
+  EXPECT_EQ(again.frames, result.frames);
+  EXPECT_EQ(again.dump, platform::screenDump(result.page, result.cursor));
 }
 
 TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
@@ -125,12 +186,9 @@ TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
   // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
   const std::string script =
       "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 26\n";
-  platform::RecordingError error;
-  auto recording = platform::parseRecording(script, error);
-  ASSERT_TRUE(recording) << error.text();
   platform::HeadlessMachine headless;
   headless.logTones(true);
-  platform::ReplayMachine replay(headless, *recording);
+  platform::ReplayMachine replay(headless, platform::RecordingReader::fromText(script));
   console::Console console(replay);
   EXPECT_THROW(game::runProgram(console), console::ProgramEnd);
   ASSERT_EQ(headless.toneLog().size(), 7u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,14 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/replay/page_hash.h"
 #include "platform/replay/replay_machine.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/log_sink.h"
 #include "tests/support/recorded_events.h"
 
 namespace platform {
 namespace {
 
+using slivo_test::FullDisk;
 using slivo_test::LogSink;
 using slivo_test::ScriptedMachine;
 using Log = std::vector<std::string>;
@@ -96,7 +99,7 @@ TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
   ASSERT_TRUE(recording.has_value()) << error.text();
   EXPECT_EQ(recording->pace().framesPerSecond(), 30.0);
   HeadlessMachine headless(recording->pace());
-  ReplayMachine replay(headless, *recording);
+  ReplayMachine replay(headless, RecordingReader::fromText(out.str()));
   EXPECT_EQ(replay.startTime().hundredths, 3646520);
   LogSink replayed;
   replay.waitInput(replayed, 0);
@@ -139,7 +142,7 @@ TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopp
   auto recording = parseRecording(text, error);
   ASSERT_TRUE(recording.has_value()) << error.text();
   HeadlessMachine headless;
-  ReplayMachine replay(headless, *recording);
+  ReplayMachine replay(headless, RecordingReader::fromText(text));
   LogSink replayed;
   replay.waitInput(replayed, 0);
   replay.waitInput(replayed, 0);
@@ -162,6 +165,54 @@ TEST(RecordingMachine, AnEndAskedForWhileTheLineEditorWaitsEndsAtThatFrame) {
   EXPECT_TRUE(recorder.finished());
   EXPECT_EQ(out.str(), "slivo-recording 1\nclock 10:07:45.20\ncheck 0 " +
                            hashText(pageHash(console::TextPage{})) + "\nend 0\n");
+}
+
+TEST(RecordingMachine, AFailedWriteEndsTheRunAtOnceSayingHowMuchTheFileHolds) {
+  const std::string header = "slivo-recording 1\nclock 10:07:45.20\n";
+  const std::string question = "key 0 N\nstick 0 1 2 3 4\nkey 0 \\x0D\n";
+  struct Case {
+    const char* name;
+    std::size_t room;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"the header", 10, "none of the game"},
+      {"a key at the question", header.size() + 8, "the game up to frame 0"},
+      {"frame 2's stick", header.size() + question.size(), "the game up to frame 1"},
+      {"frame 3's second line", header.size() + question.size() + 35, "the game up to frame 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMachine inner;
+    script(inner);
+    FullDisk disk(c.room);
+    std::ostream out(&disk);
+    RecordingMachine recorder(inner, out, console::Pace(), "run.rec");
+    LogSink sink;
+    // The calls a console would make, had the end request not stopped it.
+    for (int i = 0; i < 3; ++i)
+      recorder.waitInput(sink, 0);
+    for (int frame = 1; frame <= 3; ++frame)
+      recorder.pollInput(sink, frame);
+    const console::TextPage page;
+    recorder.writeCheck(3, page);
+    recorder.finish(3);
+
+    const std::string message =
+        std::string(
+            "slivo: 'run.rec': cannot write the recording (No space left on device); it "
+            "holds ") +
+        c.holds;
+    EXPECT_FALSE(recorder.good());
+    EXPECT_EQ(recorder.failure(), message);
+    ASSERT_FALSE(sink.log.empty());
+    EXPECT_EQ(sink.log.back(), "end quit 4 " + message);
+    EXPECT_EQ(std::count(sink.log.begin(), sink.log.end(), sink.log.back()), 1);
+    // The end request is the last thing the console hears; the file has whole lines only, and
+    // none after the failure.
+    EXPECT_TRUE(disk.written.empty() || disk.written.back() == '\n') << disk.written;
+    EXPECT_EQ(disk.written.find("end"), std::string::npos) << disk.written;
+  }
 }
 
 TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <streambuf>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -17,7 +20,7 @@ struct BadCase {
   const char* name;
   std::string text;
   int line;
-  const char* says;
+  std::string says;
 };
 
 TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
@@ -43,6 +46,20 @@ TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
       {"bad frame", kHead + "key x1 H\n", 3, "bad frame number 'x1'"},
       {"signed frame", kHead + "key -1 H\n", 3, "bad frame number '-1'"},
       {"huge frame", kHead + "key 99999999999999999999 H\n", 3, "bad frame number"},
+      {"frame past the limit", kHead + "key 1099511627777 H\n", 3,
+       "frame 1099511627777 is past the last one a recording may have, 1099511627776 (2^40)"},
+      {"end past the limit", kHead + "end 999999999999999999\n", 3, "past the last one"},
+      {"tabs between fields", kHead + "key\t0\tN\n", 3,
+       "fields must be separated by single spaces, not tabs"},
+      {"not a recording says what it found", "hello\n", 1,
+       "the first line must be \"slivo-recording 1\", not 'hello'"},
+      {"byte-order mark then no header", "\xEF\xBB\xBFhello\n", 1, "not 'hello'"},
+      {"speed after a record", kHead + "key 0 N\nspeed 20\n", 4,
+       "the speed line must come before the first record with a frame"},
+      {"line too long", kHead + "#" + std::string(5000, 'x') + "\n", 3, "longer than 4096 bytes"},
+      {"endless line of zeros", kHead + std::string(10000, '\0'), 3, "binary data (byte 0x00)"},
+      {"a huge name is cut in the message", kHead + std::string(4000, 'j') + " 3\n", 3,
+       "unknown record '" + std::string(60, 'j') + "'..."},
       {"no frame", kHead + "end\n", 3, "no frame number after end"},
       {"frame backwards", kHead + "key 5 H\nstick 4 1 2 3 4\n", 4,
        "frame 4 goes backwards (after frame 5)"},
@@ -84,15 +101,87 @@ TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
 
 TEST(RecordingParser, RefusesWholeFileFaultsWithoutALine) {
   RecordingError error;
-  std::string huge = kHead;
-  huge.resize(kMaxRecordingBytes + 1, '\n');
-  std::istringstream in(huge);
-  EXPECT_FALSE(parseRecording(in, error).has_value());
-  EXPECT_EQ(error.text(), "the file is larger than 64 MiB");
-
-  EXPECT_FALSE(loadRecording("no/such/dir/file.rec", error).has_value());
+  EXPECT_EQ(RecordingReader::open("no/such/dir/file.rec", error), nullptr);
   EXPECT_EQ(error.line, 0);
   EXPECT_EQ(error.text(), "cannot open: No such file or directory");
+
+  EXPECT_EQ(RecordingReader::open(".", error), nullptr);
+  EXPECT_EQ(error.text(), "that is a folder, not a recording");
+}
+
+// A stream of `lines` comment lines of 4000 bytes between a header and a short game, made as it is
+// read: a file of any length without the memory for it.
+class LongFile final : public std::streambuf {
+ public:
+  explicit LongFile(int lines) : lines_(lines) { refill(kHead + "key 0 N\nkey 0 \\r\n"); }
+
+ protected:
+  int_type underflow() override {
+    if (lines_ > 0) {
+      --lines_;
+      refill("#" + std::string(3998, 'x') + "\n");
+    } else if (lines_ == 0) {
+      --lines_;
+      refill("key 5 H\nend 9\n");
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  void refill(std::string text) {
+    block_ = std::move(text);
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+  }
+  int lines_;
+  std::string block_;
+};
+
+TEST(RecordingReader, ReadsAFileOfAnyLengthRecordByRecord) {
+  auto buffer = std::make_unique<LongFile>(20000);  // 80 MB, more than the reader ever held
+  auto stream = std::make_unique<std::istream>(buffer.get());
+  RecordingReader reader(std::move(stream), "long.rec");
+  ASSERT_TRUE(reader.readHeader()) << reader.error().text();
+  std::vector<std::string> seen;
+  while (const RecordingRecord* record = reader.peek()) {
+    seen.push_back(std::to_string(static_cast<int>(record->kind)) + " " +
+                   std::to_string(record->frame));
+    reader.pop();
+  }
+  EXPECT_FALSE(reader.failed()) << reader.error().text();
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 0", "0 0", "0 5", "2 9"}));
+  EXPECT_EQ(reader.lastFrame(), 9);
+}
+
+TEST(RecordingReader, FindsALateFaultWhenItGetsThereAndNothingAfterIt) {
+  auto reader = RecordingReader::fromText(kHead + "key 0 N\nkey 3 H\nkey 2 G\nkey 9 F\n");
+  ASSERT_TRUE(reader->readHeader());
+  ASSERT_NE(reader->peek(), nullptr);
+  reader->pop();
+  ASSERT_NE(reader->peek(), nullptr);
+  EXPECT_EQ(reader->peek()->frame, 3);
+  reader->pop();
+  EXPECT_EQ(reader->peek(), nullptr);
+  ASSERT_TRUE(reader->failed());
+  EXPECT_EQ(reader->error().text(), "line 5: frame 2 goes backwards (after frame 3)");
+  EXPECT_EQ(reader->peek(), nullptr);
+
+  // What follows the end line is read with it.
+  auto ended = RecordingReader::fromText(kHead + "end 4\n# fine\n\nkey 5 H\n");
+  EXPECT_EQ(ended->peek(), nullptr);
+  EXPECT_EQ(ended->error().text(), "line 6: 'key' after the end line");
+}
+
+TEST(RecordingReader, StopsAtALimitAsIfTheEndLineSaidIt) {
+  auto reader = RecordingReader::fromText(kHead + "key 0 N\nkey 30 H\nend 99\n");
+  reader->limitFrames(20);
+  ASSERT_NE(reader->peek(), nullptr);
+  reader->pop();
+  const RecordingRecord* end = reader->peek();
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->kind, RecordingRecord::Kind::kEnd);
+  EXPECT_EQ(end->frame, 20);
 }
 
 TEST(RecordingParser, ReadsEveryRecordWithCommentsBlankLinesAndCrLf) {
@@ -134,18 +223,40 @@ TEST(RecordingParser, ReadsEveryRecordWithCommentsBlankLinesAndCrLf) {
   EXPECT_EQ(recording->stopFrame(), 1200);
 }
 
-TEST(RecordingParser, AFileCutShortStopsAtItsLastLine) {
+TEST(RecordingParser, AFileCutShortStopsAtItsLastWholeLine) {
   RecordingError error;
-  auto recording = parseRecording(kHead + "key 0 N\nkey 0 \\r\nkey 40 H\nstick 41 1 2 3 4", error);
+  auto recording =
+      parseRecording(kHead + "key 0 N\nkey 0 \\r\nkey 40 H\nstick 41 1 2 3 4\n", error);
   ASSERT_TRUE(recording.has_value()) << error.text();
   EXPECT_FALSE(recording->end.has_value());
   EXPECT_FALSE(recording->speed.has_value());
   EXPECT_TRUE(recording->pace().isPcTimer());
   EXPECT_EQ(recording->stopFrame(), 41);
+  EXPECT_EQ(recording->warning, "");
 
   auto bare = parseRecording(kHead, error);
   ASSERT_TRUE(bare.has_value());
   EXPECT_EQ(bare->stopFrame(), 0);
+
+  // Half a line, as a kill or a full disk leaves it: left out, with a warning naming it.
+  for (const std::string cut : {"key ", "stick 41 1 2 3 4", "end 4"}) {
+    SCOPED_TRACE(cut);
+    auto cutShort = parseRecording(kHead + "key 0 N\nkey 0 \\r\nkey 40 H\n" + cut, error);
+    ASSERT_TRUE(cutShort.has_value()) << error.text();
+    EXPECT_EQ(cutShort->events.size(), 3u);
+    EXPECT_EQ(cutShort->stopFrame(), 40);
+    EXPECT_EQ(cutShort->warning,
+              "line 6: the last line has no newline, so it was left out (the recording was cut "
+              "short)");
+  }
+}
+
+TEST(RecordingParser, SkipsAByteOrderMarkAndReadsFramesUpToTheLimit) {
+  RecordingError error;
+  auto recording = parseRecording("\xEF\xBB\xBF" + kHead + "key 0 N\nend 1099511627776\n", error);
+  ASSERT_TRUE(recording.has_value()) << error.text();
+  EXPECT_EQ(recording->clock.hundredths, 3646520);
+  EXPECT_EQ(recording->end, kMaxRecordingFrame);
 }
 
 TEST(KeyEscapes, WriteWhatMustBeEscapedAndReadTheirOwnOutputBack) {

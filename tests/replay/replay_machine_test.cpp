@@ -17,11 +17,10 @@ using slivo_test::LogSink;
 using slivo_test::ScriptedMachine;
 using Log = std::vector<std::string>;
 
-Recording parse(const std::string& text) {
-  RecordingError error;
-  auto recording = parseRecording(text, error);
-  EXPECT_TRUE(recording.has_value()) << error.text();
-  return recording ? *recording : Recording{};
+std::unique_ptr<RecordingReader> parse(const std::string& text) {
+  auto reader = RecordingReader::fromText(text);
+  EXPECT_TRUE(reader->readHeader()) << reader->error().text();
+  return reader;
 }
 
 const std::string kBlankHash = hashText(pageHash(console::TextPage{}));
@@ -103,6 +102,60 @@ TEST_F(ReplayMachineTest, VerifiesTheFrameTheProgramEndedAt) {
   EXPECT_EQ(replay.verifyAtEnd(6, page_), std::nullopt);  // no check there
   page_.at(25, 80).attr = 0x70;
   EXPECT_EQ(replay.verifyAtEnd(7, page_), "slivo: replay diverged at frame 7");
+}
+
+TEST_F(ReplayMachineTest, AMalformedLineEndsTheReplayWithStatusTwoWhenItIsReached) {
+  ReplayMachine replay(headless_, parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 N\n"
+                                        "key 2 H\nkey 3 G\njump 4\nkey 5 F\n"));
+  replay.present(page_, {}, 0);
+  replay.pollInput(sink_, 1);
+  replay.pollInput(sink_, 2);
+  EXPECT_EQ(sink_.take(), (Log{"key N", "key H"}));
+  // Frame 3's events are delivered; the line after them is at fault.
+  replay.pollInput(sink_, 3);
+  EXPECT_EQ(sink_.take(), (Log{"key G", "end stop 2 slivo: line 6: unknown record 'jump'"}));
+
+  // Met where the recording could have ended: still a fault, not the end.
+  ReplayMachine early(headless_,
+                      parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey\n"));
+  early.waitInput(sink_, 0);
+  early.waitInput(sink_, 0);
+  early.pollInput(sink_, 1);
+  EXPECT_EQ(sink_.take(),
+            (Log{"key N", "key \\x0D", "end stop 2 slivo: line 5: no frame number after key"}));
+}
+
+TEST_F(ReplayMachineTest, ChecksAreComparedWhereverTheyStandAmongTheirFramesEvents) {
+  const std::string blank = kBlankHash;
+  const std::string other = "0123456789ABCDEF";
+  struct Case {
+    const char* name;
+    std::string lines;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {"after the frame's events", "key 2 H\ncheck 2 " + blank + "\nkey 3 G\n", "end stop 0"},
+      {"before them", "check 2 " + blank + "\nkey 2 H\nkey 3 G\n", "end stop 0"},
+      {"differing after the events", "key 2 H\ncheck 2 " + other + "\nkey 3 G\n",
+       "end stop 3 slivo: replay diverged at frame 2"},
+      {"two of a frame disagreeing", "key 2 H\ncheck 2 " + blank + "\ncheck 2 " + other + "\n",
+       "end stop 3 slivo: replay diverged at frame 2"},
+      {"of frame 0 behind keys the line editor left", "key 0 x\ncheck 0 " + other + "\n",
+       "end stop 3 slivo: replay diverged at frame 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplayMachine replay(
+        headless_, parse("slivo-recording 1\nclock 00:00:00.00\nkey 0 N\n" + c.lines + "end 5\n"));
+    replay.present(page_, {}, 0);
+    replay.waitInput(sink_, 0);
+    for (int frame = 1; frame <= 6 && (sink_.log.empty() || sink_.log.back().rfind("end", 0));
+         ++frame)
+      replay.pollInput(sink_, frame);
+    ASSERT_FALSE(sink_.log.empty());
+    EXPECT_EQ(sink_.log.back(), c.ends);
+    sink_.take();
+  }
 }
 
 TEST_F(ReplayMachineTest, PassesOnOnlyTheInnerMachinesEndRequestsAndBreak) {
