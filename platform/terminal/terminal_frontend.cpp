@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kEscapeDelayMs = 50;
 constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
 constexpr std::size_t kMaxQueuedKeys = 64;
+constexpr std::string_view kBreak = "\x03";  // Ctrl-C in raw mode
 
 std::string printable(const char* text) {
   std::string out;
@@ -224,7 +226,9 @@ void TerminalFrontend::present(const console::TextPage& page,
 void TerminalFrontend::waitFrame() {
   waitedSincePoll_ = true;
   deadline_ = pacer_.next(Clock::now());
-  while (!end_) {
+  // A Break ends the frame at once, however long it was to last (a slow replay's frame may last
+  // minutes): it stops the program, and the frames are counted, not timed, so nothing else changes.
+  while (!end_ && std::find(keys_.begin(), keys_.end(), kBreak) == keys_.end()) {
     if (tooSmall_) {
       waitEvents(std::nullopt);
       if (!tooSmall_) deadline_ = pacer_.resumeAt(Clock::now());
@@ -324,8 +328,9 @@ void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
       suspend();
     } else if (tooSmall_) {
       // Nothing can be seen, so nothing typed counts, except the way out.
-      if (key.text == "\x03") requestEnd(128 + SIGINT, "");
-    } else if (keys_.size() < kMaxQueuedKeys) {
+      if (key.text == kBreak) requestEnd(128 + SIGINT, "");
+    } else if (keys_.size() < kMaxQueuedKeys || key.text == kBreak) {
+      // However many keys wait, a Break gets through.
       keys_.push_back(std::move(key.text));
     }
   }
