@@ -16,8 +16,8 @@ using platform::EndSignals;
 
 // Every signal whose default action ends the process without a core dump.
 std::vector<int> terminatingSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSTKFLT};
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
     signals.push_back(s);
   return signals;
