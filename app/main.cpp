@@ -82,6 +82,7 @@ Outcome run(const Options& o) {
   platform::FrontendOptions frontendOptions;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
+  frontendOptions.breakStops = session.replay.has_value();
   frontendOptions.fullscreen = o.fullscreen;
   frontendOptions.squarePixels = o.squarePixels;
   frontendOptions.integerScale = o.integerScale;

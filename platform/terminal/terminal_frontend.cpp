@@ -45,7 +45,8 @@ std::string printable(const char* text) {
 
 TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
     : decoder_(escapeDelayFromEnvironment(std::getenv("ESCDELAY"), kEscapeDelayMs)),
-      pacer_(options.pace.frameSeconds()) {
+      pacer_(options.pace.frameSeconds()),
+      breakStops_(options.breakStops) {
   // Check everything before changing anything, so that a refusal leaves the terminal untouched.
   if (!isatty(in_) || !isatty(out_))
     cannotStart("the game needs a terminal: standard input and output must both be one");
@@ -226,9 +227,9 @@ void TerminalFrontend::present(const console::TextPage& page,
 void TerminalFrontend::waitFrame() {
   waitedSincePoll_ = true;
   deadline_ = pacer_.next(Clock::now());
-  // A Break ends the frame at once, however long it was to last (a slow replay's frame may last
-  // minutes): it stops the program, and the frames are counted, not timed, so nothing else changes.
-  while (!end_ && std::find(keys_.begin(), keys_.end(), kBreak) == keys_.end()) {
+  // In a replay a Break ends the frame at once, however long it was to last (a slow replay's frame
+  // may last minutes): it stops the replay. In play it is a key, read at the frame's end.
+  while (!end_ && !(breakStops_ && std::find(keys_.begin(), keys_.end(), kBreak) != keys_.end())) {
     if (tooSmall_) {
       waitEvents(std::nullopt);
       if (!tooSmall_) deadline_ = pacer_.resumeAt(Clock::now());
