@@ -35,6 +35,26 @@ def wait_until(condition, what, timeout=10.0):
         time.sleep(0.05)
 
 
+def start_xvfb():
+    """An X server of our own, on a display number it chooses; the process and the display."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        return xvfb, ":" + pipe.readline().strip()
+
+
+def environment(display):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+    for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
 class Picture:
     """The window's pixels, addressed by text cell."""
 
@@ -75,32 +95,24 @@ class WindowGame(unittest.TestCase):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         if missing or not SLIVO or not CLOSE_WINDOW:
             raise unittest.SkipTest("needs " + ", ".join(missing or ["SLIVO and SLIVO_X11_CLOSE"]))
-        read_end, write_end = os.pipe()
-        cls.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            cls.display = ":" + pipe.readline().strip()
-        cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": cls.display,
-                   "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
-        for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
-            if name in os.environ:
-                cls.env[name] = os.environ[name]
+        cls.xvfb, cls.display = start_xvfb()
+        cls.env = environment(cls.display)
 
     @classmethod
     def tearDownClass(cls):
         cls.xvfb.terminate()
         cls.xvfb.wait()
 
-    def run_tool(self, *args):
-        return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=20).stdout
+    def run_tool(self, *args, env=None):
+        return subprocess.run(args, env=env or self.env, check=True, capture_output=True,
+                              timeout=20).stdout
 
-    def picture(self, window):
-        return Picture(self.run_tool("import", "-window", window, "-depth", "8", "ppm:-"))
+    def picture(self, window, env=None):
+        return Picture(self.run_tool("import", "-window", window, "-depth", "8", "ppm:-", env=env))
 
-    def start(self, *options):
-        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=self.env,
+    def start(self, *options, env=None):
+        env = env or self.env
+        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         def stop():
             if game.poll() is None:
@@ -109,7 +121,7 @@ class WindowGame(unittest.TestCase):
         self.addCleanup(stop)
         window = wait_until(
             lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Slivo$"],
-                                   env=self.env, capture_output=True).stdout.split(),
+                                   env=env, capture_output=True).stdout.split(),
             "the window")[0].decode()
         return game, window
 
@@ -163,6 +175,44 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+
+    def test_refuses_a_window_system_that_does_not_answer(self):
+        # A display whose server has just gone: nothing answers there.
+        xvfb, display = start_xvfb()
+        xvfb.terminate()
+        xvfb.wait()
+        result = subprocess.run([SLIVO, "--window", "--mute"], env=environment(display),
+                                capture_output=True, timeout=20)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+        self.assertIn(f"DISPLAY='{display}'".encode(), result.stderr)
+
+    def test_the_window_system_going_away_ends_the_game_as_a_lost_terminal(self):
+        xvfb, display = start_xvfb()
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        env = environment(display)
+        directory = tempfile.mkdtemp(prefix="slivo-window-")
+        recording = os.path.join(directory, "run.slivo")
+        game, window = self.start("--record", recording, env=env)
+        wait_until(lambda: LIGHT_GREY in self.picture(window, env).cell_colours(13, 42),
+                   "the joystick question")
+        self.run_tool("xdotool", "windowfocus", "--sync", window, env=env)
+        self.run_tool("xdotool", "type", "--delay", "30", "N", env=env)
+        self.run_tool("xdotool", "key", "Return", env=env)
+        # In play: the fixed screen's side panel is light grey.
+        wait_until(lambda: self.picture(window, env).cell_colours(20, 60) == {LIGHT_GREY},
+                   "the fixed screen")
+        xvfb.terminate()
+        xvfb.wait()
+        _, errors = game.communicate(timeout=20)
+        self.assertEqual(game.returncode, 128 + 1)
+        self.assertEqual(errors, b"slivo: the window system went away\n")
+        with open(recording) as f:
+            self.assertTrue(f.read().splitlines()[-1].startswith("end "), "no end line")
+        replay = subprocess.run([SLIVO, "--play", recording, "--headless"], capture_output=True,
+                                timeout=60)
+        self.assertEqual(replay.returncode, 0, replay.stderr)
 
 
 if __name__ == "__main__":
