@@ -127,6 +127,8 @@ class WindowFrontend final : public console::Machine {
   void takeAllEvents(console::InputSink& sink);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void toggleFullscreen();
+  // Whether a Break waits among the keys not yet taken (a replay: it stops it, mid-frame too).
+  bool breakTyped();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
   FrontendOptions options_;
@@ -364,6 +366,15 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink) {
   gamepads_->poll(sink);
 }
 
+bool WindowFrontend::breakTyped() {
+  SDL_Event events[32];
+  const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (keyWithoutText(events[i].key.keysym) == "\x03") return true;
+  }
+  return false;
+}
+
 void WindowFrontend::toggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -377,6 +388,7 @@ void WindowFrontend::waitFrame() {
   for (;;) {
     takeWindowEvents();
     if (closeAsked_ || EndSignals::received() != 0 || watch_->lost()) return;
+    if (options_.breakStops && breakTyped()) return;
     const auto now = Clock::now();
     // A minimised window holds the game: no frames pass, so its clock stands still.
     if (minimized()) {

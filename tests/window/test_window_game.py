@@ -168,6 +168,19 @@ class WindowGame(unittest.TestCase):
         game.communicate(timeout=10)
         self.assertEqual(game.returncode, 128 + 15)
 
+    def test_ctrl_c_stops_a_replay_mid_frame(self):
+        # Frames of 100 s: the replay must stop at once, not when the frame is over.
+        replayed = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden",
+                                "steering.rec")
+        game, window = self.start("--play", replayed, "--speed", "0.01")
+        wait_until(lambda: self.picture(window).cell_colours(20, 60) == {LIGHT_GREY},
+                   "the fixed screen")
+        self.run_tool("xdotool", "windowfocus", "--sync", window)
+        self.run_tool("xdotool", "key", "ctrl+c")
+        _, errors = game.communicate(timeout=20)
+        self.assertEqual(game.returncode, 0)
+        self.assertEqual(errors, b"")
+
     def test_refuses_without_a_window_system(self):
         env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
         result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,
