@@ -212,6 +212,10 @@ class BadInputTest(unittest.TestCase):
                 env = {key: text for key, text in os.environ.items()
                        if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
                 env.update(extra, SDL_AUDIODRIVER="dummy", **{name: value})
+                # The system libraries under SDL keep allocations to the end that LeakSanitizer
+                # cannot attribute (as for the window's own tests).
+                env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                             "detect_leaks=0"]))
                 result = run(["--window", "--record", self.path("new.rec")], env=env,
                              cwd=self.directory)
                 self.assertRefused(result.returncode, result.stdout, result.stderr,
