@@ -42,12 +42,10 @@ bool isSet(const char* name) {
 }
 
 bool hasWindowSystem() {
-  auto set = isSet;
 #if defined(__unix__) && !defined(__APPLE__)
   // An explicit SDL video driver (offscreen, kmsdrm, ...) needs neither.
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER");
 #else
-  (void)set;
   return true;
 #endif
 }
