@@ -168,6 +168,8 @@ WAYS_OUT = [
     Way("Ctrl-C in a replay, mid-frame", key(b"\x03"), 0, play=True, speed="0.01"),
     Way("SIGTERM in a replay, mid-frame", signal_from_outside(signal.SIGTERM),
         128 + signal.SIGTERM, play=True, speed="0.01"),
+    Way("end of input in a replay, mid-frame", hang_up, 128 + signal.SIGHUP, alone=True,
+        play=True, speed="0.01"),
 ]
 
 
@@ -215,7 +217,8 @@ class WaysOutTest(unittest.TestCase):
             self.check_replay(way, shown=t.screen.left_page)
 
     def check_alone(self, way):
-        command = [SLIVO, "--speed", way.speed, "--record", self.recording]
+        command = [SLIVO, "--speed", way.speed] + (["--play", REPLAYED] if way.play
+                                                  else ["--record", self.recording])
         self.terminal = t = Terminal(program=command, controlling=way.controlling)
         self.start(way, None)
         way.leave(self)
@@ -224,7 +227,8 @@ class WaysOutTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("the program went on after its terminal was gone")
         self.assertEqual(status, way.status)
-        self.check_replay(way, shown=None)
+        if not way.play:
+            self.check_replay(way, shown=None)
 
     def start(self, way, run):
         t = self.terminal
@@ -233,7 +237,8 @@ class WaysOutTest(unittest.TestCase):
             t.wait_for(lambda t: t.row(3).startswith("PROBE CONSOLE"), what="the probe's page")
             return
         if way.play:
-            run(f"{shlex.quote(SLIVO)} --play {shlex.quote(REPLAYED)} --speed {way.speed}")
+            if run is not None:
+                run(f"{shlex.quote(SLIVO)} --play {shlex.quote(REPLAYED)} --speed {way.speed}")
             t.wait_for(playing, what="the replayed game")
             t.pump(0.3)
             return
