@@ -15,7 +15,8 @@ class ToneOutput {
   virtual ~ToneOutput() = default;
   // Machine::connectTones: from now on the output pulls from `tones`.
   virtual void connect(console::ToneSource& tones) = 0;
-  // Machine::disconnectTones: once this returns, `tones` is never touched again.
+  // Machine::disconnectTones: once this returns, the source is never touched again, and none is
+  // connected again (a later connect or waitForTones leaves the output without one).
   virtual void disconnect() = 0;
   // Machine::tonesQueued: entries were queued while the output may be idle.
   virtual void tonesQueued() = 0;

@@ -13,6 +13,8 @@ namespace platform {
 struct FrontendOptions {
   console::Pace pace;
   DeviceOptions devices;
+  // A replay: Ctrl-C stops it, so it ends a frame's wait at once, however long the frame.
+  bool breakStops = false;
   // Window only.
   bool fullscreen = false;
   bool squarePixels = false;  // --aspect square: 720x400 as it is, not stretched to 4:3

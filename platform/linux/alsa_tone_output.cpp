@@ -27,8 +27,11 @@ struct AlsaToneOutput::Device {
   std::condition_variable wake;   // the thread: tones were queued, or it is to end
   std::condition_variable taken;  // waitForTones: the thread took an entry
   console::ToneSource* source = nullptr;
-  bool queued = false;  // tonesQueued since the thread last looked
+  bool disconnected = false;  // the source is gone for good: nothing connects it again
+  bool queued = false;        // tonesQueued since the thread last looked
   bool ending = false;
+  bool asleep = false;  // the thread waits for tones, the stream drained
+  std::condition_variable slept;
   std::uint64_t tonesTaken = 0;
 
   std::thread thread;
@@ -84,17 +87,18 @@ void run(AlsaToneOutput::Device& device) {
   std::int64_t quietPeriods = 0;
   for (;;) {
     if (sleeping) {
+      device.asleep = true;
+      device.slept.notify_all();
       device.wake.wait(lock, [&] { return device.queued || device.ending; });
+      device.asleep = false;
       sleeping = false;
       quietPeriods = 0;
     }
     if (device.ending) return;
     device.queued = false;
-    if (device.source != nullptr) {
-      device.synth->render(*device.source, period.data(), period.size());
-    } else {
-      std::fill(period.begin(), period.end(), 0.0f);
-    }
+    // Without a source the synth still renders, so that a wave that was sounding fades out.
+    device.synth->render(device.source != nullptr ? *device.source : noTones(), period.data(),
+                         period.size());
     quietPeriods = device.synth->quiet() ? quietPeriods + 1 : 0;
     if (device.synth->tonesTaken() != device.tonesTaken) {
       device.tonesTaken = device.synth->tonesTaken();
@@ -188,11 +192,14 @@ AlsaToneOutput::AlsaToneOutput(std::unique_ptr<Device> device) : device_(std::mo
 
 AlsaToneOutput::~AlsaToneOutput() {
   // A wave still sounding is faded out and played to the end first: closing the device mid-wave
-  // would click. The thread writes the fade-out, then a little silence, then sleeps.
+  // would click. The thread writes the fade-out, then a little silence, then sleeps. Whoever forgot
+  // to disconnect, the source may be gone already: the fade-out never asks it.
   const auto period = std::chrono::microseconds(device_->periodFrames * 1000000 /
                                                 static_cast<unsigned>(device_->rateHz));
   {
     std::lock_guard lock(device_->mutex);
+    device_->source = nullptr;
+    device_->disconnected = true;
     device_->synth->stop();
   }
   for (int i = 0; i < 3; ++i) {
@@ -215,13 +222,14 @@ AlsaToneOutput::~AlsaToneOutput() {
 
 void AlsaToneOutput::connect(console::ToneSource& tones) {
   std::lock_guard lock(device_->mutex);
-  device_->source = &tones;
+  if (!device_->disconnected) device_->source = &tones;
 }
 
 void AlsaToneOutput::disconnect() {
   // The writing thread renders under this lock, so once it is ours the source is free.
   std::lock_guard lock(device_->mutex);
   device_->source = nullptr;
+  device_->disconnected = true;
 }
 
 void AlsaToneOutput::tonesQueued() {
@@ -234,7 +242,7 @@ void AlsaToneOutput::tonesQueued() {
 
 void AlsaToneOutput::waitForTones(console::ToneSource& tones) {
   std::unique_lock lock(device_->mutex);
-  if (device_->source == nullptr) device_->source = &tones;
+  if (device_->source == nullptr && !device_->disconnected) device_->source = &tones;
   device_->queued = true;
   device_->wake.notify_all();
   const std::uint64_t seen = device_->tonesTaken;
@@ -248,6 +256,11 @@ void AlsaToneOutput::silence() {
 
 int AlsaToneOutput::sampleRateHz() const {
   return device_->rateHz;
+}
+
+bool AlsaToneOutput::waitUntilAsleep(std::chrono::milliseconds limit) {
+  std::unique_lock lock(device_->mutex);
+  return device_->slept.wait_for(lock, limit, [&] { return device_->asleep; });
 }
 
 std::unique_ptr<ToneOutput> openAlsaTones(std::string& error) {

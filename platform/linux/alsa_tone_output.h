@@ -1,6 +1,7 @@
 // The tune player's tones on an ALSA playback device, written by a thread of its own.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ class AlsaToneOutput final : public ToneOutput {
   void silence() override;
 
   int sampleRateHz() const;
+
+  // For tests: blocks until the writing thread has run out of tones, drained the device and gone to
+  // sleep (or is still asleep from the start), or `limit` has passed; whether it sleeps.
+  bool waitUntilAsleep(std::chrono::milliseconds limit);
 
   struct Device;
 

@@ -2,10 +2,12 @@
 #include "platform/linux/joystick_gamepads.h"
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <linux/joystick.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -21,30 +23,13 @@ namespace {
 // A hat axis counts as pressed past half way; a d-pad reports only the ends anyway.
 constexpr int kHatThreshold = kHalfTravel;
 
-// Start's and Back's button numbers as the device's button map names them (BTN_START,
-// BTN_SELECT; -1 where it has none). A device without a map (a pipe in the tests) gets those of
-// the usual layout: the face buttons, the shoulder buttons, then Back and Start.
-struct MenuButtons {
-  int start = 7;
-  int back = 6;
-};
-
-MenuButtons menuButtons(int fd) {
-  __u8 count = 0;
-  __u16 map[KEY_MAX - BTN_MISC + 1] = {};
-  if (ioctl(fd, JSIOCGBUTTONS, &count) < 0 || ioctl(fd, JSIOCGBTNMAP, map) < 0) return {};
-  MenuButtons found{-1, -1};
-  for (int number = 0; number < count; ++number) {
-    if (map[number] == BTN_START) found.start = number;
-    if (map[number] == BTN_SELECT) found.back = number;
-  }
-  return found;
-}
+using Axis = JoystickLayout::Axis;
+using Button = JoystickLayout::Button;
 
 struct Pad {
   int fd = -1;
   std::string path;
-  MenuButtons menu;
+  JoystickLayout layout;
   PadState state;
 
   // Reads every record waiting; with `typed`, adds the keys each press at the question types
@@ -77,42 +62,58 @@ struct Pad {
     const int type = event.type & ~JS_EVENT_INIT;  // the state on opening comes as the same records
     if (type == JS_EVENT_AXIS) {
       const int value = event.value;
-      switch (event.number) {
-        case 0:
+      switch (layout.axes[event.number]) {
+        case Axis::kX:
           state.x = value;
           break;
-        case 1:
+        case Axis::kY:
           state.y = value;
           break;
-        case 6:
+        case Axis::kHatX:
           state.left = value <= -kHatThreshold;
           state.right = value >= kHatThreshold;
           break;
-        case 7:
+        case Axis::kHatY:
           state.up = value <= -kHatThreshold;
           state.down = value >= kHatThreshold;
           break;
-        default:
+        case Axis::kNone:
           break;
       }
     } else if (type == JS_EVENT_BUTTON) {
       const bool down = event.value != 0;
-      if (event.number == menu.start) state.start = down;
-      if (event.number == menu.back) state.back = down;
-      switch (event.number) {
-        case 0:
+      switch (layout.buttons[event.number]) {
+        case Button::kSouth:
           state.south = down;
           break;
-        case 1:
+        case Button::kEast:
           state.east = down;
           break;
-        case 2:
+        case Button::kWest:
           state.west = down;
           break;
-        case 3:
+        case Button::kNorth:
           state.north = down;
           break;
-        default:
+        case Button::kUp:
+          state.up = down;
+          break;
+        case Button::kDown:
+          state.down = down;
+          break;
+        case Button::kLeft:
+          state.left = down;
+          break;
+        case Button::kRight:
+          state.right = down;
+          break;
+        case Button::kStart:
+          state.start = down;
+          break;
+        case Button::kBack:
+          state.back = down;
+          break;
+        case Button::kNone:
           break;
       }
     }
@@ -121,9 +122,103 @@ struct Pad {
 
 }  // namespace
 
+JoystickLayout JoystickLayout::fromCodes(std::span<const std::uint8_t> axisCodes,
+                                         std::span<const std::uint16_t> buttonCodes) {
+  JoystickLayout layout;
+  for (std::size_t i = 0; i < std::min(axisCodes.size(), kNumbers); ++i) {
+    switch (axisCodes[i]) {
+      case ABS_X:
+        layout.axes[i] = Axis::kX;
+        break;
+      case ABS_Y:
+        layout.axes[i] = Axis::kY;
+        break;
+      case ABS_HAT0X:
+        layout.axes[i] = Axis::kHatX;
+        break;
+      case ABS_HAT0Y:
+        layout.axes[i] = Axis::kHatY;
+        break;
+      default:
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < std::min(buttonCodes.size(), kNumbers); ++i) {
+    switch (buttonCodes[i]) {
+      case BTN_SOUTH:
+      case BTN_TRIGGER:
+        layout.buttons[i] = Button::kSouth;
+        break;
+      case BTN_EAST:
+      case BTN_THUMB:
+        layout.buttons[i] = Button::kEast;
+        break;
+      case BTN_WEST:
+      case BTN_THUMB2:
+        layout.buttons[i] = Button::kWest;
+        break;
+      case BTN_NORTH:
+      case BTN_TOP:
+        layout.buttons[i] = Button::kNorth;
+        break;
+      case BTN_DPAD_UP:
+        layout.buttons[i] = Button::kUp;
+        break;
+      case BTN_DPAD_DOWN:
+        layout.buttons[i] = Button::kDown;
+        break;
+      case BTN_DPAD_LEFT:
+        layout.buttons[i] = Button::kLeft;
+        break;
+      case BTN_DPAD_RIGHT:
+        layout.buttons[i] = Button::kRight;
+        break;
+      case BTN_START:
+        layout.buttons[i] = Button::kStart;
+        break;
+      case BTN_SELECT:
+        layout.buttons[i] = Button::kBack;
+        break;
+      default:
+        break;
+    }
+  }
+  return layout;
+}
+
+JoystickLayout JoystickLayout::fallback() {
+  JoystickLayout layout;
+  layout.axes[0] = Axis::kX;
+  layout.axes[1] = Axis::kY;
+  layout.axes[6] = Axis::kHatX;
+  layout.axes[7] = Axis::kHatY;
+  layout.buttons[0] = Button::kSouth;
+  layout.buttons[1] = Button::kEast;
+  layout.buttons[2] = Button::kWest;
+  layout.buttons[3] = Button::kNorth;
+  layout.buttons[6] = Button::kBack;
+  layout.buttons[7] = Button::kStart;
+  return layout;
+}
+
+std::optional<JoystickLayout> askJoystickLayout(int fd) {
+  __u8 axes = 0;
+  __u8 buttons = 0;
+  __u8 axisCodes[ABS_CNT] = {};
+  __u16 buttonCodes[KEY_MAX - BTN_MISC + 1] = {};
+  if (ioctl(fd, JSIOCGAXES, &axes) < 0 || ioctl(fd, JSIOCGBUTTONS, &buttons) < 0 ||
+      ioctl(fd, JSIOCGAXMAP, axisCodes) < 0 || ioctl(fd, JSIOCGBTNMAP, buttonCodes) < 0) {
+    return std::nullopt;
+  }
+  return JoystickLayout::fromCodes(
+      std::span<const std::uint8_t>(axisCodes, std::min<std::size_t>(axes, ABS_CNT)),
+      std::span<const std::uint16_t>(buttonCodes, buttons));
+}
+
 struct JoystickGamepads::State {
   std::string pathPrefix;
   std::chrono::milliseconds rescanInterval;
+  LayoutQuery askLayout;
   std::optional<std::chrono::steady_clock::time_point> lastScan;
 
   // Joysticks A and B; further pads wait until one of these is free.
@@ -150,7 +245,7 @@ struct JoystickGamepads::State {
       if ((slots[0] && slots[0]->path == path) || (slots[1] && slots[1]->path == path)) continue;
       const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
-      *free = Pad{fd, path, menuButtons(fd), {}};
+      *free = Pad{fd, path, askLayout(fd).value_or(JoystickLayout::fallback()), {}};
     }
   }
 
@@ -173,10 +268,13 @@ struct JoystickGamepads::State {
   }
 };
 
-JoystickGamepads::JoystickGamepads(std::string pathPrefix, std::chrono::milliseconds rescanInterval)
+JoystickGamepads::JoystickGamepads(std::string pathPrefix,
+                                   std::chrono::milliseconds rescanInterval,
+                                   LayoutQuery askLayout)
     : state_(std::make_unique<State>()) {
   state_->pathPrefix = std::move(pathPrefix);
   state_->rescanInterval = rescanInterval;
+  state_->askLayout = std::move(askLayout);
 }
 
 JoystickGamepads::~JoystickGamepads() {

@@ -2,28 +2,71 @@
 // two joysticks.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/devices.h"
 
 namespace platform {
 
-// Reads js_event records without blocking at every poll: axes 0 and 1 are the stick, axes 6 and 7
-// the d-pad (a hat), buttons 0..3 south, east, west, north; Start and Back (Select) as the
-// device's button map names them, for the question. The first pad found is joystick A, the
-// second B; a pad keeps its joystick while it stays plugged in, and one that goes away leaves its
-// joystick centred with the buttons up. Devices `pathPrefix` + 0 .. 3 are looked for at the first
-// poll and then once every `rescanInterval`. Only changes are delivered, and nothing before a pad
-// was first seen.
+// What each axis and button of a pad is, by its number in the js_event records.
+struct JoystickLayout {
+  enum class Axis : std::uint8_t { kNone, kX, kY, kHatX, kHatY };
+  enum class Button : std::uint8_t {
+    kNone,
+    kSouth,
+    kEast,
+    kWest,
+    kNorth,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kStart,
+    kBack
+  };
+  static constexpr std::size_t kNumbers = 256;  // js_event numbers are one byte
+  std::array<Axis, kNumbers> axes{};
+  std::array<Button, kNumbers> buttons{};
+
+  // From the input codes the driver gives each axis and button, in the numbering of the records
+  // (as JSIOCGAXMAP and JSIOCGBTNMAP report them): ABS_X and ABS_Y are the stick, ABS_HAT0X and
+  // ABS_HAT0Y the d-pad, as are BTN_DPAD_*; BTN_SOUTH, BTN_EAST, BTN_WEST, BTN_NORTH (BTN_A, BTN_B,
+  // BTN_Y, BTN_X) the face buttons by their place, and a joystick's BTN_TRIGGER, BTN_THUMB,
+  // BTN_THUMB2, BTN_TOP count as south, east, west, north; BTN_START and BTN_SELECT are Start and
+  // Back, which answer the question (question_pad.h). Everything else is not read.
+  static JoystickLayout fromCodes(std::span<const std::uint8_t> axisCodes,
+                                  std::span<const std::uint16_t> buttonCodes);
+  // For a device that cannot say: axes 0 and 1 the stick, 6 and 7 the d-pad, buttons 0..3 south,
+  // east, west, north, then the usual layout's shoulder buttons, 6 Back and 7 Start.
+  static JoystickLayout fallback();
+};
+
+// Asks the joystick device open on `fd` what its axes and buttons are; nothing when it cannot say.
+std::optional<JoystickLayout> askJoystickLayout(int fd);
+
+// Reads js_event records without blocking at every poll, each axis and button as the device's
+// layout says (askLayout, once per device opened; the fallback layout when it says nothing). The
+// first pad found is joystick A, the second B; a pad keeps its joystick while it stays plugged in,
+// and one that goes away leaves its joystick centred with the buttons up. Devices `pathPrefix` + 0
+// .. 3 are looked for at the first poll and then once every `rescanInterval`. Only changes are
+// delivered, and nothing before a pad was first seen.
 class JoystickGamepads final : public GamepadInput {
  public:
   static constexpr const char* kPathPrefix = "/dev/input/js";
   static constexpr int kDevices = 4;
+  using LayoutQuery = std::function<std::optional<JoystickLayout>(int fd)>;
 
   explicit JoystickGamepads(std::string pathPrefix = kPathPrefix,
-                            std::chrono::milliseconds rescanInterval = std::chrono::seconds(1));
+                            std::chrono::milliseconds rescanInterval = std::chrono::seconds(1),
+                            LayoutQuery askLayout = askJoystickLayout);
   ~JoystickGamepads() override;
 
   void poll(console::InputSink& sink) override;

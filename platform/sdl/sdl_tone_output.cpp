@@ -24,6 +24,7 @@ struct SdlToneOutput::Device {
   std::chrono::microseconds bufferTime{0};
   std::unique_ptr<SquareSynth> synth;
   console::ToneSource* source = nullptr;  // under the device's lock
+  bool disconnected = false;              // under the device's lock: nothing connects it again
   bool paused = true;                     // the game's thread only
 
   // Lets waitForTones sleep until the callback has taken an entry.
@@ -72,12 +73,9 @@ void SDLCALL fillBuffer(void* userdata, Uint8* stream, int length) {
   auto& device = *static_cast<SdlToneOutput::Device*>(userdata);
   auto* out = reinterpret_cast<float*>(stream);
   const auto frames = static_cast<std::size_t>(length) / sizeof(float);
-  if (device.source == nullptr) {
-    SDL_memset(stream, 0, static_cast<std::size_t>(length));
-    return;
-  }
   const std::uint64_t before = device.synth->tonesTaken();
-  device.synth->render(*device.source, out, frames);
+  // Without a source the synth still renders, so that a wave that was sounding fades out.
+  device.synth->render(device.source != nullptr ? *device.source : noTones(), out, frames);
   const std::uint64_t after = device.synth->tonesTaken();
   if (after != before) {
     {
@@ -126,9 +124,12 @@ SdlToneOutput::SdlToneOutput(std::unique_ptr<Device> device) : device_(std::move
 
 SdlToneOutput::~SdlToneOutput() {
   // A wave still sounding is faded out and played to the end first: closing the device mid-wave
-  // would click.
+  // would click. Whoever forgot to disconnect, the source may be gone already: the fade-out never
+  // asks it.
   auto stopAndCheck = [this](bool stop) {
     SDL_LockAudioDevice(device_->id);
+    device_->source = nullptr;
+    device_->disconnected = true;
     if (stop) device_->synth->stop();
     const bool quiet = device_->synth->quiet();
     SDL_UnlockAudioDevice(device_->id);
@@ -146,7 +147,7 @@ SdlToneOutput::~SdlToneOutput() {
 
 void SdlToneOutput::connect(console::ToneSource& tones) {
   SDL_LockAudioDevice(device_->id);
-  device_->source = &tones;
+  if (!device_->disconnected) device_->source = &tones;
   SDL_UnlockAudioDevice(device_->id);
 }
 
@@ -154,6 +155,7 @@ void SdlToneOutput::disconnect() {
   // The callback runs under the device's lock, so once it is ours the source is free.
   SDL_LockAudioDevice(device_->id);
   device_->source = nullptr;
+  device_->disconnected = true;
   SDL_UnlockAudioDevice(device_->id);
 }
 
@@ -167,7 +169,7 @@ void SdlToneOutput::tonesQueued() {
 }
 
 void SdlToneOutput::waitForTones(console::ToneSource& tones) {
-  if (device_->source == nullptr) connect(tones);
+  connect(tones);  // the source itself, unless it was disconnected
   tonesQueued();
   std::unique_lock lock(device_->mutex);
   const std::uint64_t seen = device_->tonesTaken;

@@ -15,6 +15,16 @@ extern "C" void onEndSignal(int signal) {
   if (gWake != nullptr) gWake();
 }
 
+template <typename Each>
+void forEachEndSignal(Each each) {
+  for (int s : EndSignals::kSignals)
+    each(s);
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    each(s);
+#endif
+}
+
 }  // namespace
 
 EndSignals::EndSignals(void (*wake)()) {
@@ -22,20 +32,24 @@ EndSignals::EndSignals(void (*wake)()) {
   gInstalled = true;
   gReceived = 0;
   gWake = wake;
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], nullptr, &found_[i]);
-    if (found_[i].sa_handler == SIG_IGN) continue;
+  forEachEndSignal([this](int s) {
+    sigaction(s, nullptr, &found_[s]);
+    if (found_[s].sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(kSignals[i], &action, nullptr);
-  }
+    sigaction(s, &action, nullptr);
+  });
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &found_[SIGPIPE]);
 }
 
 EndSignals::~EndSignals() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i)
-    sigaction(kSignals[i], &found_[i], nullptr);
+  forEachEndSignal([this](int s) { sigaction(s, &found_[s], nullptr); });
+  sigaction(SIGPIPE, &found_[SIGPIPE], nullptr);
   gWake = nullptr;
   gInstalled = false;
 }

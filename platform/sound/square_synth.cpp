@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -28,7 +29,17 @@ inline double polyBlep(double t, double dt) {
   return 0.0;
 }
 
+class NoTones final : public console::ToneSource {
+ public:
+  std::optional<console::Tone> takeTone() override { return std::nullopt; }
+};
+
 }  // namespace
+
+console::ToneSource& noTones() {
+  static NoTones none;
+  return none;
+}
 
 SquareSynth::SquareSynth(int sampleRateHz)
     : sampleRateHz_(sampleRateHz),

@@ -14,6 +14,10 @@ namespace platform {
 // square wave with PolyBLEP edges; the wave fades in and out over kRampMs where the speaker starts
 // or falls silent, and changes pitch without a break in its phase. Not thread-safe: the caller
 // serialises render() and stop() (the audio device's lock does).
+// A source that never has a tone: what an output renders from once its own source is gone, so
+// that a wave still sounding fades out without anything of the tune player's being touched.
+console::ToneSource& noTones();
+
 class SquareSynth {
  public:
   static constexpr float kAmplitude = 0.2f;  // peak level, about -14 dBFS

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -30,6 +31,7 @@ constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hun
 constexpr std::size_t kMaxQueuedKeys = 64;
 // The pads are read, not waited on: while the line editor waits, they are looked at this often.
 constexpr auto kPadInterval = std::chrono::milliseconds(20);
+constexpr std::string_view kBreak = "\x03";  // Ctrl-C in raw mode
 
 std::string printable(const char* text) {
   std::string out;
@@ -46,7 +48,8 @@ std::string printable(const char* text) {
 
 TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
     : decoder_(escapeDelayFromEnvironment(std::getenv("ESCDELAY"), kEscapeDelayMs)),
-      pacer_(options.pace.frameSeconds()) {
+      pacer_(options.pace.frameSeconds()),
+      breakStops_(options.breakStops) {
   // Check everything before changing anything, so that a refusal leaves the terminal untouched.
   if (!isatty(in_) || !isatty(out_))
     cannotStart("the game needs a terminal: standard input and output must both be one");
@@ -239,7 +242,9 @@ void TerminalFrontend::present(const console::TextPage& page,
 void TerminalFrontend::waitFrame() {
   waitedSincePoll_ = true;
   deadline_ = pacer_.next(Clock::now());
-  while (!end_) {
+  // In a replay a Break ends the frame at once, however long it was to last (a slow replay's frame
+  // may last minutes): it stops the replay. In play it is a key, read at the frame's end.
+  while (!end_ && !(breakStops_ && std::find(keys_.begin(), keys_.end(), kBreak) != keys_.end())) {
     if (tooSmall_) {
       waitEvents(std::nullopt);
       if (!tooSmall_) deadline_ = pacer_.resumeAt(Clock::now());
@@ -348,8 +353,9 @@ void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
       suspend();
     } else if (tooSmall_) {
       // Nothing can be seen, so nothing typed counts, except the way out.
-      if (key.text == "\x03") requestEnd(128 + SIGINT, "");
-    } else if (keys_.size() < kMaxQueuedKeys) {
+      if (key.text == kBreak) requestEnd(128 + SIGINT, "");
+    } else if (keys_.size() < kMaxQueuedKeys || key.text == kBreak) {
+      // However many keys wait, a Break gets through.
       keys_.push_back(std::move(key.text));
     }
   }

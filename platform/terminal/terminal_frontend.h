@@ -97,6 +97,7 @@ class TerminalFrontend final : public console::Machine {
   std::vector<std::string> warnings_;
 
   FramePacer pacer_;
+  bool breakStops_;  // a replay, which Ctrl-C stops
   Clock::time_point deadline_{};
   bool waitedSincePoll_ = false;
 

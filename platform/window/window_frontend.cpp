@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,10 +19,12 @@
 #include "platform/frontend.h"
 #include "platform/shared/end_signals.h"
 #include "platform/shared/frame_pacer.h"
+#include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
+#include "platform/window/window_system_watch.h"
 
 namespace platform {
 namespace window {
@@ -30,19 +34,31 @@ using Clock = std::chrono::steady_clock;
 
 // While waiting, the window is looked at this often (expose, resize, close, a key in waitInput).
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr int kStatusWindowSystemLost = 128 + SIGHUP;
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
 
 bool hasWindowSystem() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
 #if defined(__unix__) && !defined(__APPLE__)
   // An explicit SDL video driver (offscreen, kmsdrm, ...) needs neither.
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+  return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER");
 #else
-  (void)set;
   return true;
 #endif
+}
+
+// Where the window system was looked for, for a message: DISPLAY=':9', WAYLAND_DISPLAY='wayland-0'.
+std::string windowSystemNames() {
+  std::string names;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    if (!isSet(name)) continue;
+    if (!names.empty()) names += " or ";
+    names += std::string(name) + "=" + quoted(std::getenv(name));
+  }
+  return names.empty() ? "the default display" : names;
 }
 
 // Counts what reaches the sink, so that waitInput knows when something was delivered.
@@ -110,6 +126,8 @@ class WindowFrontend final : public console::Machine {
   void takeAllEvents(console::InputSink& sink, bool question = false);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void toggleFullscreen();
+  // Whether a Break waits among the keys not yet taken (a replay: it stops it, mid-frame too).
+  bool breakTyped();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
   FrontendOptions options_;
@@ -120,6 +138,7 @@ class WindowFrontend final : public console::Machine {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
+  std::optional<WindowSystemWatch> watch_;
   std::vector<std::uint32_t> text_;  // the text area's 720x400 pixels
   int shownBorder_ = -1;
 
@@ -142,8 +161,23 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   // than as the window's close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#if defined(__unix__) && !defined(__APPLE__)
+  // With only DISPLAY set, X is the one to ask: trying the others only fills stderr.
+  if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw console::ProgramEnd{2, std::string("slivo: cannot open a window: ") + SDL_GetError()};
+    throw console::ProgramEnd{
+        2, "slivo: cannot open a window at " + windowSystemNames() + ": " + SDL_GetError()};
+  }
+  // When no window system answers, SDL falls back on a driver that shows nothing; such a driver
+  // counts only when SDL_VIDEODRIVER names it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!isSet("SDL_VIDEODRIVER") && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw console::ProgramEnd{2, "slivo: no window system answers at " + windowSystemNames()};
   }
   signals_.emplace();
   auto fail = [this](const std::string& what) {
@@ -163,6 +197,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   window_ = SDL_CreateWindow("Slivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, flags);
   if (!window_) fail("no window");
+  watch_.emplace(window_);
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
   try {
@@ -195,8 +230,12 @@ WindowFrontend::~WindowFrontend() {
   signals_.reset();
   SDL_StopTextInput();
   presenter_.reset();
-  SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Closing a window waits for the window system to say it is gone, which a lost one never does;
+  // the process ends soon anyway, and its connection with it.
+  if (!watch_->lost()) {
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   if (!deviceWarning_.empty()) std::cerr << deviceWarning_ << "\n";
 }
 
@@ -210,6 +249,7 @@ void WindowFrontend::present(const console::TextPage& page,
 }
 
 void WindowFrontend::redraw(bool full) {
+  if (watch_->lost()) return;
   const vga::BlinkPhase blink = vga::blinkPhaseAt(elapsedMs());
   const vga::RowMask rows =
       drawnValid_ ? vga::changedRows(drawn_, page_, cursor_, blink) : vga::kAllRows;
@@ -272,6 +312,11 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
   if (const int signal = EndSignals::received()) {
     sink.endRequested(console::EndKind::kQuit, 128 + signal, "");
   }
+  // As a terminal that went away: as if it had hung up.
+  if (watch_->lost()) {
+    sink.endRequested(console::EndKind::kQuit, kStatusWindowSystemLost,
+                      "slivo: the window system went away");
+  }
   SDL_PumpEvents();
   SDL_Event events[32];
   int count;
@@ -324,6 +369,15 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
   }
 }
 
+bool WindowFrontend::breakTyped() {
+  SDL_Event events[32];
+  const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (keyWithoutText(events[i].key.keysym) == "\x03") return true;
+  }
+  return false;
+}
+
 void WindowFrontend::toggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -336,7 +390,8 @@ void WindowFrontend::waitFrame() {
   bool paused = false;
   for (;;) {
     takeWindowEvents();
-    if (closeAsked_ || EndSignals::received() != 0) return;
+    if (closeAsked_ || EndSignals::received() != 0 || watch_->lost()) return;
+    if (options_.breakStops && breakTyped()) return;
     const auto now = Clock::now();
     // A minimised window holds the game: no frames pass, so its clock stands still.
     if (minimized()) {

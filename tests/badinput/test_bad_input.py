@@ -289,6 +289,31 @@ class BadInputTest(unittest.TestCase):
                 self.assertRefused(status, b"", stderr)
                 self.assertEqual(shown, b"", "the terminal was written to")
 
+    def test_no_window_system_answers(self):
+        """--window where a window system is named but none answers: refused, rather than a game
+        played where nobody can see it."""
+        if b"window" not in run(["--version"]).stdout:
+            self.skipTest("this build has no window frontend")
+        display = next(f":{n}" for n in range(990, 1200)
+                       if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                       and not os.path.exists(f"/tmp/.X{n}-lock"))
+        for name, value, extra in (("DISPLAY", display, {}),
+                                   ("WAYLAND_DISPLAY", "slivo-nowhere",
+                                    {"XDG_RUNTIME_DIR": self.directory})):
+            with self.subTest(f"{name}={value}"):
+                env = {key: text for key, text in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+                env.update(extra, SDL_AUDIODRIVER="dummy", **{name: value})
+                # The system libraries under SDL keep allocations to the end that LeakSanitizer
+                # cannot attribute (as for the window's own tests).
+                env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                             "detect_leaks=0"]))
+                result = run(["--window", "--record", self.path("new.rec")], env=env,
+                             cwd=self.directory)
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   f"{name}='{value}'")
+                self.assertUntouched({})
+
     def test_record_refuses_an_existing_file(self):
         self.write("old.rec", b"precious\n")
         result = run(["--record", self.path("old.rec")], cwd=self.directory)

@@ -26,6 +26,8 @@ PROBE = os.environ.get("SLIVO_TERMINAL_PROBE", "")
 # change the game.
 SPEED = "36"
 QUESTION = "VUOI USARE IL JOYSTICK"
+# A recording of a game, for the ways out of a replay.
+REPLAYED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "steering.rec")
 MARKER = "the shell was here"
 # What a shell prints when its foreground program was killed by a signal.
 DEATH_WORDS = ("Hangup", "Terminated", "Quit", "Aborted", "Segmentation fault", "Killed")
@@ -106,6 +108,14 @@ def hang_up(case):
     case.terminal.hang_up()
 
 
+def sigpipe_then_q(case):
+    """A pipe whose reader is gone must not end the game: the write fails instead."""
+    os.kill(case.pid, signal.SIGPIPE)
+    case.terminal.pump(0.3)
+    case.assertTrue(playing(case.terminal) or game_over(case.terminal), "the game did not go on")
+    q_at_game_over(case)
+
+
 @dataclass(frozen=True)
 class Way:
     name: str
@@ -121,6 +131,7 @@ class Way:
     # The modes compared before and after; not where the program ends in the background, as the
     # shell's line editor then has the terminal.
     modes: bool = True
+    play: bool = False                # a replay of REPLAYED, shown at `speed`, instead of a game
 
 
 WAYS_OUT = [
@@ -149,6 +160,18 @@ WAYS_OUT = [
     Way("Ctrl-Z then fg", suspend_then_fg, 0),
     Way("Ctrl-Z then kill %1 from the shell", kill_while_suspended, 128 + signal.SIGTERM, modes=False),
     Way("twenty resizes in a second", twenty_resizes_in_a_second, 0),
+    # The other signals whose default is to end the process: handed the same way out.
+    Way("SIGUSR1", signal_from_outside(signal.SIGUSR1), 128 + signal.SIGUSR1),
+    Way("SIGALRM at the question", signal_from_outside(signal.SIGALRM), 128 + signal.SIGALRM,
+        where="question"),
+    Way("SIGRTMIN", signal_from_outside(signal.SIGRTMIN), 128 + signal.SIGRTMIN),
+    Way("SIGPIPE is ignored, then Q at the game over", sigpipe_then_q, 0),
+    # A frame of 100 s: the way out must not wait for its end.
+    Way("Ctrl-C in a replay, mid-frame", key(b"\x03"), 0, play=True, speed="0.01"),
+    Way("SIGTERM in a replay, mid-frame", signal_from_outside(signal.SIGTERM),
+        128 + signal.SIGTERM, play=True, speed="0.01"),
+    Way("end of input in a replay, mid-frame", hang_up, 128 + signal.SIGHUP, alone=True,
+        play=True, speed="0.01"),
 ]
 
 
@@ -192,11 +215,12 @@ class WaysOutTest(unittest.TestCase):
             marker_row = max(i for i, line in enumerate(lines) if line.strip() == MARKER)
             self.assertTrue(any(re.match(way.report, line.rstrip()) for line in lines[marker_row:]),
                             f"no {way.report} on the shell's screen:\n{screen}")
-        if way.where != "probe":
+        if way.where != "probe" and not way.play:
             self.check_replay(way, shown=t.screen.left_page)
 
     def check_alone(self, way):
-        command = [SLIVO, "--speed", way.speed, "--record", self.recording]
+        command = [SLIVO, "--speed", way.speed] + (["--play", REPLAYED] if way.play
+                                                  else ["--record", self.recording])
         self.terminal = t = Terminal(program=command, controlling=way.controlling)
         self.start(way, None)
         way.leave(self)
@@ -205,13 +229,20 @@ class WaysOutTest(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("the program went on after its terminal was gone")
         self.assertEqual(status, way.status)
-        self.check_replay(way, shown=None)
+        if not way.play:
+            self.check_replay(way, shown=None)
 
     def start(self, way, run):
         t = self.terminal
         if way.where == "probe":
             run(f"{shlex.quote(PROBE)} --console-error")
             t.wait_for(lambda t: t.row(3).startswith("PROBE CONSOLE"), what="the probe's page")
+            return
+        if way.play:
+            if run is not None:
+                run(f"{shlex.quote(SLIVO)} --play {shlex.quote(REPLAYED)} --speed {way.speed}")
+            t.wait_for(playing, what="the replayed game")
+            t.pump(0.3)
             return
         if run is not None:
             run(f"{shlex.quote(SLIVO)} --speed {way.speed} --record {shlex.quote(self.recording)}")

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +59,16 @@ class AlsaToneOutput : public ::testing::Test {
   std::string capture_;
 };
 
-// The game's tune, queued twice (the second time as soon as the first has begun), comes out as
-// fourteen notes of the right pitches and lengths, back to back at the tune's pace; queued once
-// more after the output has fallen idle and gone to sleep, it wakes it and comes out again. The
-// null device takes samples as fast as they come, so the capture shows what was written, not when.
+// The game's tune, queued twice (the second time as the first begins), comes out as fourteen notes
+// of the right pitches and lengths, back to back at the tune's pace; queued once more after the
+// output has fallen idle and gone to sleep, it wakes it and comes out again. The null device takes
+// samples as fast as they come, so the capture shows what was written, not when. The source is
+// disconnected before it goes, as the console does.
 TEST_F(AlsaToneOutput, PlaysTheTuneBackToBackAndAfterSleeping) {
+  // Generous: nothing here may depend on how soon the writing thread runs.
+  constexpr auto kLimit = std::chrono::seconds(30);
   int rateHz = 0;
+  QueuedTones tones;
   {
     std::string warning;
     auto output = platform::openToneOutput({.sound = true}, warning);
@@ -70,27 +76,26 @@ TEST_F(AlsaToneOutput, PlaysTheTuneBackToBackAndAfterSleeping) {
     auto* alsa = dynamic_cast<platform::AlsaToneOutput*>(output.get());
     ASSERT_NE(alsa, nullptr);
     rateHz = alsa->sampleRateHz();
-    QueuedTones tones;
     output->connect(tones);
 
     auto playOut = [&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto deadline = std::chrono::steady_clock::now() + kLimit;
       while (!tones.empty() && std::chrono::steady_clock::now() < deadline) {
         output->waitForTones(tones);
       }
       ASSERT_TRUE(tones.empty());
     };
     queueScale(tones);
+    tones.queueOnNextTake(scale());
     output->tonesQueued();
-    output->waitForTones(tones);
+    playOut();
+    ASSERT_TRUE(alsa->waitUntilAsleep(kLimit));
     queueScale(tones);
     output->tonesQueued();
     playOut();
-    // Long enough for the output to write its idle stretch of silence and sleep.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    queueScale(tones);
-    output->tonesQueued();
-    playOut();
+    // Everything taken has been rendered: the last note is complete.
+    ASSERT_TRUE(tones.waitUntilAskedWhenEmpty(kLimit));
+    output->disconnect();
   }
 
   const std::vector<Note> notes = findNotes(captured(), rateHz);
@@ -106,6 +111,43 @@ TEST_F(AlsaToneOutput, PlaysTheTuneBackToBackAndAfterSleeping) {
   }
   // Between the second tune and the third, the stretch of silence before the output slept.
   EXPECT_GT(notes[14].startMs - notes[13].startMs, 35 * kTickMs + 200.0);
+}
+
+// Once disconnect returns, the source is never asked again, by the thread or by the fade-out of a
+// wave still sounding as the output closes.
+TEST_F(AlsaToneOutput, NeverTouchesADisconnectedSource) {
+  class WatchedTones final : public console::ToneSource {
+   public:
+    std::optional<Tone> takeTone() override {
+      EXPECT_FALSE(gone) << "a tone taken after disconnect";
+      std::lock_guard lock(mutex);
+      ++taken;
+      changed.notify_all();
+      return Tone{440, 1000};  // always sounding
+    }
+    std::atomic<bool> gone = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int taken = 0;
+  };
+  WatchedTones tones;
+  std::string warning;
+  auto output = platform::openToneOutput({.sound = true}, warning);
+  ASSERT_EQ(warning, "");
+  output->connect(tones);
+  output->tonesQueued();
+  {
+    std::unique_lock lock(tones.mutex);
+    ASSERT_TRUE(
+        tones.changed.wait_for(lock, std::chrono::seconds(30), [&] { return tones.taken > 0; }));
+  }
+  output->disconnect();
+  tones.gone = true;
+  // Neither waiting for room nor a new connection brings it back.
+  output->waitForTones(tones);
+  output->connect(tones);
+  output->tonesQueued();
+  output.reset();
 }
 
 // Runs `open` with stderr caught; returns what was written there.

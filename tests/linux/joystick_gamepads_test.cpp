@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/input.h>
 #include <linux/joystick.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -257,6 +259,92 @@ TEST_F(JoystickGamepads, PressesAtTheQuestionTypeTheAnswer) {
     }
     EXPECT_EQ(sink_.keys, step.keys);
   }
+}
+
+
+// A device that says what its axes and buttons are is read by that: the d-pad and the face buttons
+// wherever its driver numbers them. One that cannot say is read as MapsOnePadAsJoystickA shows.
+TEST_F(JoystickGamepads, ReadsEachAxisAndButtonAsTheDeviceSaysItIs) {
+  struct Input {
+    bool isAxis;
+    int number;
+    int value;
+    std::vector<StickCounts> sticks;
+    std::vector<std::pair<int, bool>> buttons;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> axisCodes;
+    std::vector<std::uint16_t> buttonCodes;
+    std::vector<Input> inputs;
+  };
+  const Case cases[] = {
+      {"a pad with its hat on axes 4 and 5, north before west",
+       {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_HAT0X, ABS_HAT0Y, ABS_RY, ABS_RZ},
+       {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR},
+       {{true, 4, 32767, {{255, 128, 128, 128}}, {}},
+        {true, 5, -32767, {{255, 0, 128, 128}}, {}},
+        {true, 6, 32767, {}, {}},  // not a hat on this pad
+        {true, 4, 0, {{128, 0, 128, 128}}, {}},
+        {false, 2, 1, {}, {{4, true}}},  // north: B's second
+        {false, 3, 1, {}, {{2, true}}},  // west: B's first
+        {false, 1, 1, {}, {{3, true}}},
+        {false, 4, 1, {}, {}}}},
+      {"a pad with its stick after other axes and its d-pad as buttons",
+       {ABS_RX, ABS_RY, ABS_X, ABS_Y},
+       {BTN_DPAD_UP, BTN_DPAD_DOWN, BTN_DPAD_LEFT, BTN_DPAD_RIGHT, BTN_EAST, BTN_SOUTH},
+       {{true, 0, 32767, {}, {}},
+        {true, 2, -32767, {{0, 128, 128, 128}}, {}},
+        {true, 2, 0, {{128, 128, 128, 128}}, {}},
+        {false, 3, 1, {{255, 128, 128, 128}}, {}},
+        {false, 0, 1, {{255, 0, 128, 128}}, {}},
+        {false, 5, 1, {}, {{1, true}}},
+        {false, 4, 1, {}, {{3, true}}}}},
+      {"a joystick: trigger, thumb, thumb 2, top",
+       {ABS_X, ABS_Y, ABS_THROTTLE},
+       {BTN_TOP, BTN_TRIGGER, BTN_THUMB2, BTN_THUMB},
+       {{true, 2, 32767, {}, {}},
+        {false, 1, 1, {}, {{1, true}}},
+        {false, 3, 1, {}, {{3, true}}},
+        {false, 2, 1, {}, {{2, true}}},
+        {false, 0, 1, {}, {{4, true}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int askedFd = -1;
+    platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0), [&](int fd) {
+      askedFd = fd;
+      return std::optional(platform::JoystickLayout::fromCodes(c.axisCodes, c.buttonCodes));
+    });
+    FakePad pad(prefix_ + "0");
+    pad.initialState(static_cast<int>(c.axisCodes.size()), static_cast<int>(c.buttonCodes.size()));
+    sink_.clear();
+    pads.poll(sink_);
+    EXPECT_GE(askedFd, 0);
+    EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Input& input = c.inputs[i];
+      sink_.clear();
+      if (input.isAxis) {
+        pad.axis(input.number, input.value);
+      } else {
+        pad.button(input.number, input.value != 0);
+      }
+      pads.poll(sink_);
+      EXPECT_EQ(sink_.sticks, input.sticks);
+      EXPECT_EQ(sink_.buttons, input.buttons);
+    }
+  }
+}
+
+// What the device node of a pipe answers: it cannot say, so the fixed numbering is used.
+TEST_F(JoystickGamepads, AskingADeviceThatCannotSayGivesNothing) {
+  FakePad pad(prefix_ + "0");
+  const int fd = ::open((prefix_ + "0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(platform::askJoystickLayout(fd).has_value());
+  close(fd);
 }
 
 // New devices are looked for only once every rescan interval.

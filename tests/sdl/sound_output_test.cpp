@@ -21,15 +21,19 @@ namespace {
 
 using namespace slivo_test;
 
-// The game's tune, queued twice (the second time while the first still sounds), comes out of the
-// audio device as fourteen notes of the right pitches and lengths, back to back at the tune's pace.
+// The game's tune, queued twice (the second time as the first begins), comes out of the audio
+// device as fourteen notes of the right pitches and lengths, back to back at the tune's pace. The
+// source is disconnected before it goes, as the console does.
 TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
   const std::string capture =
       ::testing::TempDir() + "slivo_sound_capture_" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  // Generous: nothing here may depend on how soon the audio thread runs.
+  constexpr auto kLimit = std::chrono::seconds(30);
 
   int rateHz = 0;
+  QueuedTones tones;
   {
     std::string error;
     auto output = platform::openSdlTones(error);
@@ -37,21 +41,19 @@ TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
     auto* sdl = dynamic_cast<platform::SdlToneOutput*>(output.get());
     ASSERT_NE(sdl, nullptr);
     rateHz = sdl->sampleRateHz();
-    QueuedTones tones;
     output->connect(tones);
 
     queueScale(tones);
+    tones.queueOnNextTake(scale());
     output->tonesQueued();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    queueScale(tones);
-    output->tonesQueued();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
     while (!tones.empty() && std::chrono::steady_clock::now() < deadline) {
       output->waitForTones(tones);
     }
     ASSERT_TRUE(tones.empty());
-    // The last entry was taken as it began; let it and the rest of the buffer reach the file.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every entry taken has been rendered; the device writes each buffer before it closes.
+    ASSERT_TRUE(tones.waitUntilAskedWhenEmpty(kLimit));
+    output->disconnect();
   }
 
   std::ifstream file(capture, std::ios::binary);

@@ -2,6 +2,8 @@
 // tune player queues it, and the notes found again in captured samples.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -21,22 +23,44 @@ class QueuedTones final : public console::ToneSource {
   void queue(const Tone& tone) {
     std::lock_guard lock(mutex_);
     tones_.push_back(tone);
+    askedWhenEmpty_ = false;
   }
   void queue(std::initializer_list<Tone> tones) {
     std::lock_guard lock(mutex_);
     tones_.insert(tones_.end(), tones);
+    askedWhenEmpty_ = false;
+  }
+  // `tones` join the queue as the audio side takes its next tone: queued while a tune plays,
+  // however the threads happen to be scheduled.
+  void queueOnNextTake(std::vector<Tone> tones) {
+    std::lock_guard lock(mutex_);
+    later_ = std::move(tones);
   }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
-    return tones_.size();
+    return tones_.size() + later_.size();
   }
   bool empty() const {
     std::lock_guard lock(mutex_);
-    return tones_.empty();
+    return tones_.empty() && later_.empty();
+  }
+  // Blocks until the audio side, since tones were last queued, has asked for a tone and found none
+  // (so that everything taken before has been rendered), or `limit` has passed; whether it did.
+  bool waitUntilAskedWhenEmpty(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return asked_.wait_for(lock, limit, [this] { return askedWhenEmpty_; });
   }
   std::optional<Tone> takeTone() override {
     std::lock_guard lock(mutex_);
-    if (tones_.empty()) return std::nullopt;
+    if (tones_.empty()) {
+      askedWhenEmpty_ = later_.empty();
+      if (askedWhenEmpty_) asked_.notify_all();
+      if (later_.empty()) return std::nullopt;
+    }
+    if (!later_.empty()) {
+      tones_.insert(tones_.end(), later_.begin(), later_.end());
+      later_.clear();
+    }
     Tone tone = tones_.front();
     tones_.pop_front();
     return tone;
@@ -44,7 +68,10 @@ class QueuedTones final : public console::ToneSource {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable asked_;
   std::deque<Tone> tones_;
+  std::vector<Tone> later_;
+  bool askedWhenEmpty_ = false;
 };
 
 inline constexpr std::uint32_t kScaleHz[] = {1047, 1175, 1319, 1397, 1568, 1760, 1976};
@@ -52,11 +79,17 @@ inline constexpr double kTickMs = 2048.0 / 1193180.0 * 1000.0;
 
 // The game's bonus tune as the tune player queues it: seven notes of 31 ticks, each followed by a
 // silence of 4 ticks.
-inline void queueScale(QueuedTones& tones) {
+inline std::vector<Tone> scale() {
+  std::vector<Tone> tones;
   for (std::uint32_t hz : kScaleHz) {
-    tones.queue({hz, 31});
-    tones.queue({0, 4});
+    tones.push_back({hz, 31});
+    tones.push_back({0, 4});
   }
+  return tones;
+}
+inline void queueScale(QueuedTones& tones) {
+  for (const Tone& tone : scale())
+    tones.queue(tone);
 }
 
 // One stretch of sound in the capture: times in milliseconds from the start of the file.

@@ -15,6 +15,8 @@ import unittest
 SLIVO = os.environ.get("SLIVO", "")
 CLOSE_WINDOW = os.environ.get("SLIVO_X11_CLOSE", "")
 TOOLS = ["Xvfb", "xdotool", "import"]
+# A short recorded game, for replays.
+REPLAYED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "steering.rec")
 
 LIGHT_GREY = (0xAA, 0xAA, 0xAA)
 BLACK = (0, 0, 0)
@@ -24,7 +26,7 @@ CYAN = (0x00, 0xAA, 0xAA)
 TEXT_WIDTH, TEXT_HEIGHT, BORDER_X, BORDER_Y = 720, 400, 18, 16
 
 
-def wait_until(condition, what, timeout=10.0):
+def wait_until(condition, what, timeout=30.0):
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
@@ -33,6 +35,26 @@ def wait_until(condition, what, timeout=10.0):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def start_xvfb():
+    """An X server of our own, on a display number it chooses; the process and the display."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        return xvfb, ":" + pipe.readline().strip()
+
+
+def environment(display):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+    for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
 
 
 class Picture:
@@ -75,42 +97,38 @@ class WindowGame(unittest.TestCase):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         if missing or not SLIVO or not CLOSE_WINDOW:
             raise unittest.SkipTest("needs " + ", ".join(missing or ["SLIVO and SLIVO_X11_CLOSE"]))
-        read_end, write_end = os.pipe()
-        cls.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            cls.display = ":" + pipe.readline().strip()
-        cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": cls.display,
-                   "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
-        for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
-            if name in os.environ:
-                cls.env[name] = os.environ[name]
+        cls.xvfb, cls.display = start_xvfb()
+        cls.env = environment(cls.display)
 
     @classmethod
     def tearDownClass(cls):
         cls.xvfb.terminate()
         cls.xvfb.wait()
 
-    def run_tool(self, *args):
-        return subprocess.run(args, env=self.env, check=True, capture_output=True, timeout=20).stdout
+    def run_tool(self, *args, env=None):
+        return subprocess.run(args, env=env or self.env, check=True, capture_output=True,
+                              timeout=20).stdout
 
-    def picture(self, window):
-        return Picture(self.run_tool("import", "-window", window, "-depth", "8", "ppm:-"))
+    def picture(self, window, env=None):
+        return Picture(self.run_tool("import", "-window", window, "-depth", "8", "ppm:-", env=env))
 
-    def start(self, *options):
-        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=self.env,
+    def start(self, *options, env=None):
+        env = env or self.env
+        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         def stop():
             if game.poll() is None:
                 game.kill()
             game.communicate()
         self.addCleanup(stop)
-        window = wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Slivo$"],
-                                   env=self.env, capture_output=True).stdout.split(),
-            "the window")[0].decode()
+        def shown():
+            if game.poll() is not None:
+                raise AssertionError(f"the game ended with {game.returncode} before its window "
+                                     f"showed: {game.stderr.read()!r}")
+            # This game's window, not one of a game before that its server has yet to take down.
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
+                                   "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
+        window = wait_until(shown, "the window")[0].decode()
         return game, window
 
     def skier_columns(self, picture):
@@ -156,6 +174,17 @@ class WindowGame(unittest.TestCase):
         game.communicate(timeout=10)
         self.assertEqual(game.returncode, 128 + 15)
 
+    def test_ctrl_c_stops_a_replay_mid_frame(self):
+        # Frames of 100 s: the replay must stop at once, not when the frame is over.
+        game, window = self.start("--play", REPLAYED, "--speed", "0.01")
+        wait_until(lambda: self.picture(window).cell_colours(20, 60) == {LIGHT_GREY},
+                   "the fixed screen")
+        self.run_tool("xdotool", "windowfocus", "--sync", window)
+        self.run_tool("xdotool", "key", "ctrl+c")
+        _, errors = game.communicate(timeout=20)
+        self.assertEqual(game.returncode, 0)
+        self.assertEqual(errors, b"")
+
     def test_refuses_without_a_window_system(self):
         env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
         result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,
@@ -163,6 +192,35 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+
+    def test_the_window_system_going_away_ends_the_game_as_a_lost_terminal(self):
+        xvfb, display = start_xvfb()
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        directory = tempfile.mkdtemp(prefix="slivo-window-")
+        recording = os.path.join(directory, "run.slivo")
+        env = environment(display)
+        game, window = self.start("--record", recording, env=env)
+        self.run_tool("xdotool", "windowfocus", "--sync", window, env=env)
+
+        def answered():
+            # Until the question has taken the answer, which the recording then shows, at frame 0.
+            self.run_tool("xdotool", "type", "--delay", "30", "N", env=env)
+            self.run_tool("xdotool", "key", "Return", env=env)
+            time.sleep(0.3)
+            with open(recording) as f:
+                return "key 0 \\x0D" in f.read().splitlines()
+        # Answered: the game is in play.
+        wait_until(answered, "the answer to the question")
+        xvfb.terminate()
+        xvfb.wait()
+        _, errors = game.communicate(timeout=20)
+        self.assertEqual(game.returncode, 128 + 1)
+        self.assertEqual(errors, b"slivo: the window system went away\n")
+        with open(recording) as f:
+            self.assertTrue(f.read().splitlines()[-1].startswith("end "), "no end line")
+        replay = subprocess.run([SLIVO, "--play", recording, "--headless"], capture_output=True,
+                                timeout=60)
+        self.assertEqual(replay.returncode, 0, replay.stderr)
 
 
 if __name__ == "__main__":
