@@ -12,7 +12,10 @@ constexpr std::uint32_t kHalf = 0x00800080;  // rounding, half a step in each la
 
 // Adds w times the pixel to two sums of two 16-bit lanes each; with weights that total 256 no
 // lane overflows.
-inline void accumulate(std::uint32_t pixel, std::uint32_t w, std::uint32_t& low, std::uint32_t& high) {
+inline void accumulate(std::uint32_t pixel,
+                       std::uint32_t w,
+                       std::uint32_t& low,
+                       std::uint32_t& high) {
   low += (pixel & kLanes) * w;
   high += ((pixel >> 8) & kLanes) * w;
 }
@@ -72,8 +75,8 @@ RowRange SharpScaler::targetRowsOf(RowRange changed) const {
   const int height = targetHeight();
   // Both a row's first and its last tap grow with the row.
   int first = 0;
-  while (first < height && rows_.first[static_cast<std::size_t>(first)] + rows_.count(first) <=
-                               changed.first) {
+  while (first < height &&
+         rows_.first[static_cast<std::size_t>(first)] + rows_.count(first) <= changed.first) {
     ++first;
   }
   int end = first;

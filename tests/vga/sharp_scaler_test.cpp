@@ -39,7 +39,9 @@ Image noise(int width, int height) {
   return image;
 }
 
-int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int channel(std::uint32_t pixel, int shift) {
+  return static_cast<int>((pixel >> shift) & 0xFF);
+}
 
 TEST(SharpScaler, WholeMultiplesAreNearestNeighbourExactly) {
   const Image source = noise(72, 40);
@@ -86,8 +88,8 @@ TEST(SharpScaler, TapsCoverEachOutputPixelWithNeighboursOnly) {
 }
 
 // A row of 2-pixel stems, one in every other 9-pixel cell at each phase of the cell, as the
-// font's strokes are: scaled by a fraction, each comes out as wide as the factor makes it, to within one blended
-// pixel at each edge, in colours between the stem's and the background's only.
+// font's strokes are: scaled by a fraction, each comes out as wide as the factor makes it, to
+// within one blended pixel at each edge, in colours between the stem's and the background's only.
 TEST(SharpScaler, StemsKeepOneWidthAtFractionalSizes) {
   constexpr std::uint32_t kBackground = 0xFF0000AA;
   constexpr std::uint32_t kStem = 0xFFFFFF55;
