@@ -24,6 +24,14 @@ inline std::uint32_t finish(std::uint32_t low, std::uint32_t high) {
   return (((low + kHalf) >> 8) & kLanes) | ((high + kHalf) & ~kLanes);
 }
 
+// a and b mixed, b by w out of 256.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t low = (a & kLanes) * v + (b & kLanes) * w;
+  const std::uint32_t high = ((a >> 8) & kLanes) * v + ((b >> 8) & kLanes) * w;
+  return finish(low, high);
+}
+
 }  // namespace
 
 SharpTaps sharpTaps(int sourceSize, int targetSize) {
@@ -69,43 +77,84 @@ SharpScaler::SharpScaler(int sourceWidth, int sourceHeight, int targetWidth, int
       sourceHeight_(sourceHeight),
       columns_(sharpTaps(sourceWidth, targetWidth)),
       rows_(sharpTaps(sourceHeight, targetHeight)),
-      wide_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(targetWidth)) {}
+      shown_(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight)),
+      wide_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(targetWidth)),
+      spans_(static_cast<std::size_t>(sourceHeight)) {}
 
-RowRange SharpScaler::targetRowsOf(RowRange changed) const {
-  const int height = targetHeight();
-  // Both a row's first and its last tap grow with the row.
-  int first = 0;
-  while (first < height &&
-         rows_.first[static_cast<std::size_t>(first)] + rows_.count(first) <= changed.first) {
-    ++first;
+RowRange SharpScaler::reach(const SharpTaps& taps, RowRange changed) {
+  // Both an output pixel's first and its last tap grow with the pixel.
+  const int size = static_cast<int>(taps.first.size());
+  int low = 0;
+  int high = size;
+  while (low < high) {  // the first pixel whose last tap is at or past changed.first
+    const int middle = (low + high) / 2;
+    if (taps.first[static_cast<std::size_t>(middle)] + taps.count(middle) <= changed.first) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  int end = first;
-  while (end < height && rows_.first[static_cast<std::size_t>(end)] < changed.end)
-    ++end;
-  return {first, end};
+  const int first = low;
+  high = size;
+  while (low < high) {  // the first pixel whose first tap is at or past changed.end
+    const int middle = (low + high) / 2;
+    if (taps.first[static_cast<std::size_t>(middle)] < changed.end) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return {first, low};
 }
 
-RowRange SharpScaler::scale(const std::uint32_t* source,
-                            int sourcePitch,
-                            RowRange changed,
-                            std::uint32_t* target,
-                            int targetPitch) {
-  if (!filled_) changed = {0, sourceHeight_};
+Region SharpScaler::scale(const std::uint32_t* source,
+                          int sourcePitch,
+                          RowRange changed,
+                          std::uint32_t* target,
+                          int targetPitch) {
+  const bool everything = !filled_;
+  if (everything) changed = {0, sourceHeight_};
   filled_ = true;
   changed.first = std::max(changed.first, 0);
   changed.end = std::min(changed.end, sourceHeight_);
-  if (changed.first >= changed.end) return {0, 0};
+  if (changed.first >= changed.end) return {};
   const int width = targetWidth();
+  const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * sizeof *source;
 
-  // Across: each changed source row into wide_.
+  // Across: the part of each changed source row that differs from what was scaled before, into
+  // wide_. Glyph rows often repeat the row above: then they are copies rather than blends.
+  auto sourceRow = [&](int y) { return source + static_cast<std::ptrdiff_t>(y) * sourcePitch; };
+  auto shownRow = [&](int y) {
+    return shown_.data() + static_cast<std::ptrdiff_t>(y) * sourceWidth_;
+  };
+  auto wideRow = [&](int y) { return wide_.data() + static_cast<std::ptrdiff_t>(y) * width; };
+  auto sameAsAbove = [&](int y) {
+    return y > 0 && std::memcmp(sourceRow(y), sourceRow(y - 1), rowBytes) == 0;
+  };
   for (int y = changed.first; y < changed.end; ++y) {
-    const std::uint32_t* from = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
-    std::uint32_t* to = wide_.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
+    const std::uint32_t* from = sourceRow(y);
+    std::uint32_t* shown = shownRow(y);
+    RowRange differs{0, sourceWidth_};
+    if (!everything) {
+      while (differs.first < differs.end && from[differs.first] == shown[differs.first])
+        ++differs.first;
+      while (differs.end > differs.first && from[differs.end - 1] == shown[differs.end - 1])
+        --differs.end;
+      if (differs.first == differs.end) continue;
+    }
+    std::copy(from + differs.first, from + differs.end, shown + differs.first);
+    const RowRange columns = reach(columns_, differs);
+    spans_[static_cast<std::size_t>(y)] = columns;
+    std::uint32_t* to = wideRow(y);
+    if (sameAsAbove(y)) {
+      std::copy(wideRow(y - 1) + columns.first, wideRow(y - 1) + columns.end, to + columns.first);
+      continue;
+    }
+    for (int x = columns.first; x < columns.end; ++x) {
       const auto at = static_cast<std::size_t>(x);
       const int count = columns_.count(x);
       const std::uint32_t* pixels = from + columns_.first[at];
-      if (count == 1) {
+      if (count == 1 || (count == 2 && pixels[0] == pixels[1])) {
         to[x] = *pixels;
         continue;
       }
@@ -118,19 +167,41 @@ RowRange SharpScaler::scale(const std::uint32_t* source,
     }
   }
 
-  // Down: each target row that a changed row reaches, from the rows in wide_.
-  const RowRange rows = targetRowsOf(changed);
+  // Down: in each target row that a changed row reaches, the columns that changed in its rows.
+  const RowRange rows = reach(rows_, changed);
+  Region written{width, 0, 0, 0};
+  int lastRow = -1;
   for (int y = rows.first; y < rows.end; ++y) {
     const auto at = static_cast<std::size_t>(y);
+    const int first = rows_.first[at];
     const int count = rows_.count(y);
-    const std::uint32_t* from = wide_.data() + static_cast<std::ptrdiff_t>(rows_.first[at]) * width;
+    RowRange columns{width, 0};
+    for (int t = 0; t < count; ++t) {
+      const RowRange span = spans_[static_cast<std::size_t>(first + t)];
+      if (span.first >= span.end) continue;
+      columns.first = std::min(columns.first, span.first);
+      columns.end = std::max(columns.end, span.end);
+    }
+    if (columns.first >= columns.end) continue;
+    if (lastRow < 0) written.y = y;
+    lastRow = y;
+    written.x = std::min(written.x, columns.first);
+    written.width = std::max(written.width, columns.end);
+    const std::uint32_t* from = wideRow(first);
     std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
     if (count == 1) {
-      std::memcpy(to, from, static_cast<std::size_t>(width) * sizeof *to);
+      std::copy(from + columns.first, from + columns.end, to + columns.first);
       continue;
     }
     const std::uint16_t* w = &rows_.weights[static_cast<std::size_t>(rows_.offset[at])];
-    for (int x = 0; x < width; ++x) {
+    if (count == 2) {
+      const std::uint32_t* below = from + width;
+      const std::uint32_t weight = w[1];
+      for (int x = columns.first; x < columns.end; ++x)
+        to[x] = from[x] == below[x] ? from[x] : mix(from[x], below[x], weight);
+      continue;
+    }
+    for (int x = columns.first; x < columns.end; ++x) {
       std::uint32_t low = 0;
       std::uint32_t high = 0;
       for (int t = 0; t < count; ++t)
@@ -138,7 +209,12 @@ RowRange SharpScaler::scale(const std::uint32_t* source,
       to[x] = finish(low, high);
     }
   }
-  return rows;
+  for (int y = changed.first; y < changed.end; ++y)
+    spans_[static_cast<std::size_t>(y)] = {};
+  if (lastRow < 0) return {};
+  written.width -= written.x;
+  written.height = lastRow + 1 - written.y;
+  return written;
 }
 
 }  // namespace platform::vga

@@ -26,16 +26,26 @@ inline constexpr int kSharpWeightTotal = 256;
 // pixel has one or two taps, and two only where it straddles two source pixels.
 SharpTaps sharpTaps(int sourceSize, int targetSize);
 
-// A row range [first, end).
+// A range of rows or columns, [first, end).
 struct RowRange {
   int first = 0;
   int end = 0;
   friend bool operator==(const RowRange&, const RowRange&) = default;
 };
 
+// A rectangle of target pixels; empty when width or height is 0.
+struct Region {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
 // Scales pictures of one source size to one target size, each channel of the 32-bit pixels (any
-// byte order) on its own. Keeps each source row scaled across, so that a frame with a few changed
-// rows costs only the output rows they reach.
+// byte order) on its own. Keeps the source as last scaled and each row of it scaled across, so
+// that a frame costs only the target pixels that the pixels it changed reach.
 class SharpScaler {
  public:
   SharpScaler() = default;
@@ -48,24 +58,32 @@ class SharpScaler {
   int targetHeight() const { return static_cast<int>(rows_.first.size()); }
 
   // The target rows that source rows `changed` reach.
-  RowRange targetRowsOf(RowRange changed) const;
+  RowRange targetRowsOf(RowRange changed) const { return reach(rows_, changed); }
 
-  // Writes into `target` (rows targetPitch pixels apart) the target rows that source rows
-  // `changed` reach, from `source` (rows sourcePitch pixels apart). Source rows outside `changed`
-  // must be as in the previous call; the first call takes every row, whatever `changed` says.
-  // Returns the target rows written.
-  RowRange scale(const std::uint32_t* source,
-                 int sourcePitch,
-                 RowRange changed,
-                 std::uint32_t* target,
-                 int targetPitch);
+  // Brings `target` (rows targetPitch pixels apart) up to date with `source` (rows sourcePitch
+  // pixels apart), of which only rows `changed` may differ from the previous call; the first call
+  // takes every row, whatever `changed` says. `target` must hold what the previous calls wrote.
+  // Returns the part of `target` written, within targetRowsOf(changed).
+  Region scale(const std::uint32_t* source,
+               int sourcePitch,
+               RowRange changed,
+               std::uint32_t* target,
+               int targetPitch);
+
+  // The next scale writes every target pixel again (the target was lost or is another).
+  void forget() { filled_ = false; }
 
  private:
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   SharpTaps columns_;
   SharpTaps rows_;
-  std::vector<std::uint32_t> wide_;  // each source row scaled across: sourceHeight x targetWidth
+  // The output pixels that source pixels `changed` reach along an axis.
+  static RowRange reach(const SharpTaps& taps, RowRange changed);
+
+  std::vector<std::uint32_t> shown_;  // the source as last scaled
+  std::vector<std::uint32_t> wide_;   // each source row scaled across: sourceHeight x targetWidth
+  std::vector<RowRange> spans_;       // during a call: the columns of wide_ it changed, per row
   bool filled_ = false;
 };
 

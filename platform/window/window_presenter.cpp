@@ -72,15 +72,16 @@ void WindowPresenter::show(const std::vector<std::uint32_t>& text,
   }
   if (!full && rows == 0) return;
   vga::SharpScaler& scaler = scalerFor(area);
+  if (full) scaler.forget();
   vga::forEachBand(full ? vga::kAllRows : rows, [&](int first, int last) {
-    const vga::RowRange reached = scaler.scale(text.data(), vga::kTextWidth,
-                                               sourceRows(first, last), scaled_.data(), area.width);
-    if (reached.end <= reached.first) return;
-    const SDL_Rect band{0, reached.first, area.width, reached.end - reached.first};
-    SDL_UpdateTexture(
-        texture_, &band,
-        &scaled_[static_cast<std::size_t>(reached.first) * static_cast<std::size_t>(area.width)],
-        area.width * 4);
+    const vga::Region written = scaler.scale(text.data(), vga::kTextWidth, sourceRows(first, last),
+                                             scaled_.data(), area.width);
+    if (written.empty()) return;
+    const SDL_Rect band{written.x, written.y, written.width, written.height};
+    const std::size_t at =
+        static_cast<std::size_t>(written.y) * static_cast<std::size_t>(area.width) +
+        static_cast<std::size_t>(written.x);
+    SDL_UpdateTexture(texture_, &band, &scaled_[at], area.width * 4);
   });
   drawPicture(border);
   SDL_RenderPresent(renderer_);
@@ -110,17 +111,18 @@ void WindowPresenter::showOnSurface(const std::vector<std::uint32_t>& pixels,
   }
 
   vga::SharpScaler& scaler = scalerFor(text);
+  if (full) scaler.forget();
   const int pitch = surface->pitch / 4;
   std::vector<SDL_Rect> updated;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* origin = static_cast<std::uint32_t*>(surface->pixels) +
                  static_cast<std::ptrdiff_t>(text.y) * pitch + text.x;
   vga::forEachBand(full ? vga::kAllRows : rows, [&](int first, int last) {
-    const vga::RowRange reached =
+    const vga::Region written =
         scaler.scale(pixels.data(), vga::kTextWidth, sourceRows(first, last), origin, pitch);
-    if (reached.end > reached.first) {
+    if (!written.empty()) {
       updated.push_back(
-          SDL_Rect{text.x, text.y + reached.first, text.width, reached.end - reached.first});
+          SDL_Rect{text.x + written.x, text.y + written.y, written.width, written.height});
     }
   });
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

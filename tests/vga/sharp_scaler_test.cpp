@@ -134,35 +134,64 @@ TEST(SharpScaler, StemsKeepOneWidthAtFractionalSizes) {
   }
 }
 
-TEST(SharpScaler, ChangedRowsGiveWhatAWholeFrameGives) {
-  Image first = noise(72, 40);
-  Image second = first;
+// Frames after the first: whole rows changed, part of a row, a row changed back to what it was
+// scaled from, nothing; each time the target is what scaling the whole picture gives, and only
+// the part reported was written.
+TEST(SharpScaler, ChangedPixelsGiveWhatAWholeFrameGives) {
+  const Image first = noise(72, 40);
+  std::vector<Image> frames{first, first, first, first};
   for (int y = 13; y < 17; ++y) {
     for (int x = 0; x < 72; ++x)
-      second.pixels[static_cast<std::size_t>(y * 72 + x)] ^= 0x00FFFFFF;
+      frames[0].pixels[static_cast<std::size_t>(y * 72 + x)] ^= 0x00FFFFFF;
   }
+  frames[1] = frames[0];
+  for (int x = 30; x < 36; ++x)
+    frames[1].pixels[static_cast<std::size_t>(20 * 72 + x)] = 0xFF123456;
+  frames[2] = frames[1];
+  for (int y = 13; y < 17; ++y)  // back as in the first frame
+    std::copy(first.pixels.begin() + y * 72, first.pixels.begin() + (y + 1) * 72,
+              frames[2].pixels.begin() + y * 72);
+  frames[3] = frames[2];
+  const RowRange changes[] = {{13, 17}, {20, 21}, {10, 21}, {0, 40}};
   for (const int height : {40, 100, 57, 30}) {
     const int width = 133;
     SharpScaler scaler(72, 40, width, height);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height));
     // The first call draws everything whatever it is told.
     EXPECT_EQ(scaler.scale(first.pixels.data(), 72, {0, 0}, out.data(), width),
-              (RowRange{0, height}));
-    const std::vector<std::uint32_t> before = out;
-    const RowRange reached = scaler.scale(second.pixels.data(), 72, {13, 17}, out.data(), width);
-    EXPECT_EQ(reached, scaler.targetRowsOf({13, 17}));
-    const Image whole = scaled(second, width, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y * width + x);
-        ASSERT_EQ(out[at], whole.pixels[at]) << height << ": " << x << "," << y;
-        if (y < reached.first || y >= reached.end) {
-          ASSERT_EQ(out[at], before[at]);
+              (platform::vga::Region{0, 0, width, height}));
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+      const std::vector<std::uint32_t> before = out;
+      const auto written =
+          scaler.scale(frames[frame].pixels.data(), 72, changes[frame], out.data(), width);
+      const RowRange reach = scaler.targetRowsOf(changes[frame]);
+      EXPECT_TRUE(written.empty() ||
+                  (written.y >= reach.first && written.y + written.height <= reach.end))
+          << height << " frame " << frame;
+      const Image whole = scaled(frames[frame], width, height);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y * width + x);
+          ASSERT_EQ(out[at], whole.pixels[at])
+              << height << " frame " << frame << ": " << x << "," << y;
+          const bool inside = x >= written.x && x < written.x + written.width && y >= written.y &&
+                              y < written.y + written.height;
+          if (!inside) {
+            ASSERT_EQ(out[at], before[at]) << height << " frame " << frame;
+          }
         }
       }
     }
-    // Only the rows the four changed rows cover, and any they share a pixel with.
-    EXPECT_LE(reached.end - reached.first, 4 * height / 40 + 2) << height;
+    // Changed rows reach no more than the rows they cover and any they share a pixel with; a
+    // few changed pixels no more than their columns.
+    SharpScaler again(72, 40, width, height);
+    again.scale(frames[0].pixels.data(), 72, {0, 40}, out.data(), width);
+    const auto part = again.scale(frames[1].pixels.data(), 72, {0, 40}, out.data(), width);
+    EXPECT_LE(part.width, 6 * width / 72 + 2) << height;
+    const auto rows = again.scale(frames[2].pixels.data(), 72, {0, 40}, out.data(), width);
+    EXPECT_LE(rows.height, 4 * height / 40 + 2) << height;
+    EXPECT_EQ(again.scale(frames[2].pixels.data(), 72, {0, 40}, out.data(), width),
+              platform::vga::Region{});
   }
 }
 
