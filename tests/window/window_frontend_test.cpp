@@ -12,6 +12,7 @@
 
 #include "console/error_report.h"
 #include "platform/frontend.h"
+#include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
 
 namespace platform::window {
@@ -101,6 +102,39 @@ TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
     EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), s.borderRgb);
     EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), s.borderRgb);
     EXPECT_EQ(shot.at(shot.text.x + 10, shot.text.y + shot.text.height), s.borderRgb);
+  }
+}
+
+// At the default shape the window is a fractional size: what it shows is the rendered page scaled
+// by the sharp scaler, after a first page and after a few changed cells alike.
+TEST(WindowFrontend, ShowsThePageSharplyScaledAtAFractionalSize) {
+  auto machine = openWindow(quietOptions());
+  console::TextPage page = samplePage();
+  for (int step = 0; step < 3; ++step) {
+    if (step == 1) page.at(7, 33) = {'W', 0x1E};
+    if (step == 2) page.at(24, 2) = {0xB0, 0x4F};
+    machine->present(page, console::CursorState{}, 3);
+    const Capture shot = captureWindow(*machine);
+    ASSERT_NE(shot.text.width % vga::kTextWidth, 0);  // not a whole multiple
+
+    std::vector<std::uint32_t> rendered(vga::kTextWidth * vga::kTextHeight);
+    vga::Target target;
+    target.pixels = rendered.data();
+    vga::render(page, console::CursorState{}, 3, shot.blink, target);
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(shot.text.width) *
+                                        static_cast<std::size_t>(shot.text.height));
+    vga::SharpScaler(vga::kTextWidth, vga::kTextHeight, shot.text.width, shot.text.height)
+        .scale(rendered.data(), vga::kTextWidth, {0, vga::kTextHeight}, expected.data(),
+               shot.text.width);
+    int wrong = 0;
+    for (int y = 0; y < shot.text.height; ++y) {
+      for (int x = 0; x < shot.text.width; ++x) {
+        wrong += shot.at(shot.text.x + x, shot.text.y + y) !=
+                 (expected[static_cast<std::size_t>(y * shot.text.width + x)] & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "step " << step;
+    EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y), 0x00AAAAu);  // the border beside it
   }
 }
 
