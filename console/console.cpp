@@ -102,10 +102,12 @@ std::string Console::readLine(std::string_view prompt) {
       }
       bool wantsBeep = false;
       const auto outcome = editor.handleKey(keys_.take(), wantsBeep);
+      screen_.showInsertMode(editor.insertMode());
       if (wantsBeep) beep();
       if (outcome == LineEditor::Outcome::kEditing) continue;
       editor.moveToEnd();
       screen_.showCursor(false);
+      screen_.showInsertMode(false);
       if (outcome == LineEditor::Outcome::kBreak) {
         screen_.newLine();
         screen_.printText("*Break");

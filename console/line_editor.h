@@ -26,6 +26,8 @@ class LineEditor {
   Outcome handleKey(std::string_view key, bool& beep);
 
   const std::string& line() const { return line_; }
+  // Ins turns it on; moving the cursor or erasing turns it off.
+  bool insertMode() const { return insert_; }
   // Puts the cursor right behind the line's last character (before the new line of Enter).
   void moveToEnd();
 

@@ -34,6 +34,7 @@ struct CursorState {
   int row = 1;
   int column = 1;
   bool visible = false;  // shown only while the line editor waits for a key
+  bool insert = false;   // the line editor is in insert mode: frontends show a taller cursor
   friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 

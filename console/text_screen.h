@@ -36,6 +36,10 @@ class TextScreen {
     changed_ = changed_ || cursor_.visible != visible;
     cursor_.visible = visible;
   }
+  void showInsertMode(bool insert) {
+    changed_ = changed_ || cursor_.insert != insert;
+    cursor_.insert = insert;
+  }
 
   // Writes text: first a new line when it is longer than 81 - column and the cursor is not in
   // column 1 (`extra` counts characters the caller adds after it, such as a number's trailing

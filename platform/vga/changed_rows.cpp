@@ -19,7 +19,8 @@ RowMask changedRows(const DrawnPicture& drawn,
   }
   const bool cursorNow = cursor.visible && blink.cursor;
   const bool cursorThen = drawn.cursor.visible && drawn.blink.cursor;
-  const bool moved = cursor.row != drawn.cursor.row || cursor.column != drawn.cursor.column;
+  const bool moved = cursor.row != drawn.cursor.row || cursor.column != drawn.cursor.column ||
+                     cursor.insert != drawn.cursor.insert;
   if (cursorThen && (!cursorNow || moved)) mark(drawn.cursor.row);
   if (cursorNow && (!cursorThen || moved)) mark(cursor.row);
   if (blink.characters != drawn.blink.characters) {

@@ -10,7 +10,8 @@ namespace platform::vga {
 namespace {
 
 constexpr int kCursorFirstRow = 14;
-constexpr int kFullRow = 0x1FF;  // all nine pixels of a cell row
+constexpr int kInsertCursorFirstRow = 8;  // the lower half of the cell
+constexpr int kFullRow = 0x1FF;           // all nine pixels of a cell row
 
 // Each glyph row widened to the cell's nine pixels, bit 8 leftmost.
 struct WideFont {
@@ -99,6 +100,7 @@ void renderRows(const console::TextPage& page,
   const bool cursorShown = cursor.visible && blink.cursor && cursor.row >= 1 &&
                            cursor.row <= console::kRows && cursor.column >= 1 &&
                            cursor.column <= console::kColumns;
+  const int cursorFirstRow = cursor.insert ? kInsertCursorFirstRow : kCursorFirstRow;
   const auto& font = wideFont().rows;
   for (int row = std::max(firstRow, 1) - 1; row < std::min(lastRow, console::kRows); ++row) {
     const console::Cell* cells = &page.cells[static_cast<std::size_t>(row * console::kColumns)];
@@ -115,7 +117,7 @@ void renderRows(const console::TextPage& page,
         const std::uint32_t bg = colours[(cell.attr >> 4) & 7];
         int bits = font[cell.code][static_cast<std::size_t>(y)];
         if ((cell.attr & 0x80) && !blink.characters) bits = 0;
-        if (cursorShown && y >= kCursorFirstRow && row == cursor.row - 1 &&
+        if (cursorShown && y >= cursorFirstRow && row == cursor.row - 1 &&
             column == cursor.column - 1) {
           bits = kFullRow;
         }

@@ -63,7 +63,8 @@ bool dependsOnBlink(const console::TextPage& page, const console::CursorState& c
 // Draws the whole frame. `border` is a colour 0..15 (higher bits are ignored). Cells take the code
 // page 437 glyph of their code; the ninth pixel column is background, except that the line-drawing
 // codes 0xC0..0xDF repeat the eighth so that their lines join. The cursor, while visible, is pixel
-// rows 14 and 15 of its cell in that cell's foreground colour.
+// rows 14 and 15 of its cell in that cell's foreground colour; in insert mode rows 8 to 15, the
+// lower half.
 void render(const console::TextPage& page,
             const console::CursorState& cursor,
             int border,

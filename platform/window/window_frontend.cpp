@@ -22,6 +22,7 @@
 #include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
 #include "platform/vga/changed_rows.h"
+#include "platform/window/window_fullscreen.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
 #include "platform/window/window_system_watch.h"
@@ -139,6 +140,7 @@ class WindowFrontend final : public console::Machine {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
   std::optional<WindowSystemWatch> watch_;
+  std::optional<WindowFullscreen> fullscreen_;
   std::vector<std::uint32_t> text_;  // the text area's 720x400 pixels
   int shownBorder_ = -1;
 
@@ -192,8 +194,9 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_GetDisplayUsableBounds(0, &usable);
   const Rect size =
       initialWindowSize(usable.w, usable.h, options.squarePixels, options.integerScale);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until it is in its final state, so that it is mapped once; no OpenGL (see
+  // WindowPresenter).
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow("Slivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, flags);
   if (!window_) fail("no window");
@@ -209,7 +212,9 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
     signals_.reset();
     throw;
   }
-  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  fullscreen_.emplace(window_);
+  if (options.fullscreen) fullscreen_->enter();
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
 
   std::string soundWarning;
@@ -379,9 +384,7 @@ bool WindowFrontend::breakTyped() {
 }
 
 void WindowFrontend::toggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  fullscreen_->toggle();
   redraw(true);
 }
 

@@ -10,20 +10,33 @@ double pixelHeight(bool squarePixels) {
   return squarePixels ? 1.0 : (vga::kTextWidth * 3.0 / 4.0) / vga::kTextHeight;
 }
 
+namespace {
+
+// The largest whole scale of the height (and, with square pixels, of the width) whose picture fits,
+// or 0; `width` is set to the text area's width at it.
+int wholeHeightScale(int outputWidth, int outputHeight, bool squarePixels, int& width) {
+  const double tall = pixelHeight(squarePixels);
+  auto widthAt = [&](int scale) {
+    return static_cast<int>(std::lround(vga::kTextWidth * scale / tall));
+  };
+  int scale = 0;
+  while (kPictureHeight * (scale + 1) <= outputHeight &&
+         static_cast<long long>(widthAt(scale + 1)) * kPictureWidth <=
+             static_cast<long long>(outputWidth) * vga::kTextWidth) {
+    ++scale;
+  }
+  width = widthAt(scale);
+  return scale;
+}
+
+}  // namespace
+
 Rect textArea(int outputWidth, int outputHeight, bool squarePixels, bool integerScale) {
   const double tall = pixelHeight(squarePixels);
   if (integerScale) {
-    auto heightScale = [&](int widthScale) {
-      return std::max(1, static_cast<int>(std::lround(widthScale * tall)));
-    };
-    int scale = 0;
-    while (kPictureWidth * (scale + 1) <= outputWidth &&
-           kPictureHeight * heightScale(scale + 1) <= outputHeight) {
-      ++scale;
-    }
-    if (scale > 0) {
-      const int width = vga::kTextWidth * scale;
-      const int height = vga::kTextHeight * heightScale(scale);
+    int width = 0;
+    if (const int scale = wholeHeightScale(outputWidth, outputHeight, squarePixels, width)) {
+      const int height = vga::kTextHeight * scale;
       return Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
     }
   }
@@ -39,16 +52,15 @@ Rect initialWindowSize(int usableWidth, int usableHeight, bool squarePixels, boo
   const double roomWidth = usableWidth * 0.9;
   const double roomHeight = usableHeight * 0.9;
   if (integerScale) {
-    const Rect text =
-        textArea(static_cast<int>(roomWidth), static_cast<int>(roomHeight), squarePixels, true);
-    const int scaleX = text.width / vga::kTextWidth;
-    const int scaleY = text.height / vga::kTextHeight;
-    if (scaleX * vga::kTextWidth == text.width && scaleY * vga::kTextHeight == text.height) {
-      return Rect{0, 0, kPictureWidth * scaleX, kPictureHeight * scaleY};
+    int width = 0;
+    if (const int scale = wholeHeightScale(static_cast<int>(roomWidth),
+                                           static_cast<int>(roomHeight), squarePixels, width)) {
+      // The text area with its margin, rounded up so that the same scale fits the window.
+      const int pictureWidth = (width * kPictureWidth + vga::kTextWidth - 1) / vga::kTextWidth;
+      return Rect{0, 0, pictureWidth, kPictureHeight * scale};
     }
   }
-  double fit = std::min(roomWidth / kPictureWidth, roomHeight / (kPictureHeight * tall));
-  if (fit >= 1) fit = std::floor(fit);
+  const double fit = std::min(roomWidth / kPictureWidth, roomHeight / (kPictureHeight * tall));
   return Rect{0, 0, static_cast<int>(std::lround(kPictureWidth * fit)),
               static_cast<int>(std::lround(kPictureHeight * tall * fit))};
 }

@@ -25,13 +25,13 @@ inline constexpr int kPictureHeight = vga::kTextHeight + 2 * kBorderY;
 double pixelHeight(bool squarePixels);
 
 // Where the text area goes in an output of the given size in pixels: as large as fits with its
-// border margin, centred, keeping the pixel shape. With integerScale, a whole number of output
-// pixels a VGA pixel each way (the height's number the one nearest the pixel shape), unless not
+// border margin, centred, keeping the pixel shape. With integerScale, the height a whole multiple
+// of 400 (the width then the pixel shape's: a whole multiple too with square pixels), unless not
 // even one fits.
 Rect textArea(int outputWidth, int outputHeight, bool squarePixels, bool integerScale);
 
-// The size of a new window for a screen whose usable area is the given size: a whole multiple of
-// the picture where one fits in nine tenths of it, otherwise the largest that fits.
+// The size of a new window for a screen whose usable area is the given size: the largest picture
+// that fits in nine tenths of it each way, with integerScale the largest at a whole multiple.
 Rect initialWindowSize(int usableWidth, int usableHeight, bool squarePixels, bool integerScale);
 
 }  // namespace platform::window

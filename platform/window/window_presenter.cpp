@@ -1,8 +1,6 @@
 // The window's two ways of presenting, and the choice between them.
 #include "platform/window/window_presenter.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "console/error_report.h"
@@ -10,62 +8,42 @@
 namespace platform::window {
 namespace {
 
-// Whether an OpenGL renderer runs on the processor: Mesa's llvmpipe, softpipe and swrast, or
-// OpenSWR, as in virtual machines, on Xvfb and on machines without a graphics driver.
-bool rasterizesInSoftware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-    return false;
-  }
-  using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned kGlRenderer = 0x1F01;
-  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
-  if (name == nullptr) return false;
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (std::strstr(name, software) != nullptr) return true;
-  }
-  return false;
+// The source rows of the text area that text rows first..last (1-based) are.
+vga::RowRange sourceRows(int first, int last) {
+  return {(first - 1) * vga::kCellHeight, last * vga::kCellHeight};
 }
 
 }  // namespace
 
 WindowPresenter::WindowPresenter(SDL_Window* window, bool squarePixels, bool integerScale)
     : window_(window), squarePixels_(squarePixels), integerScale_(integerScale) {
-  auto fail = [this](const std::string& what) {
-    const std::string message = "slivo: cannot open a window: " + what + ": " + SDL_GetError();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    throw console::ProgramEnd{2, message};
-  };
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   const char* chosenDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (renderer_ && (chosenDriver == nullptr || *chosenDriver == '\0') &&
-      rasterizesInSoftware(renderer_)) {
-    // OpenGL on the processor costs several times the drawing itself: then the window's own
-    // surface is drawn on, and only the rows that changed are sent to the window system.
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+  if (chosenDriver == nullptr || *chosenDriver == '\0') {
+    // The surface as it is: without this SDL would put a renderer (OpenGL) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    const bool surfaceFits =
-        surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                               surface->format->format == SDL_PIXELFORMAT_ARGB8888);
-    if (!surfaceFits) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!surfaceFits && !renderer_) fail("no renderer");
+    if (surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                               surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+      return;
+    }
   }
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 vga::kTextWidth, vga::kTextHeight);
-    if (!texture_) fail("no texture");
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a plain copy, no blending
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    throw console::ProgramEnd{
+        2, std::string("slivo: cannot open a window: no renderer: ") + SDL_GetError()};
   }
 }
 
 WindowPresenter::~WindowPresenter() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+vga::SharpScaler& WindowPresenter::scalerFor(const Rect& text) {
+  if (scaler_.targetWidth() != text.width || scaler_.targetHeight() != text.height) {
+    scaler_ = vga::SharpScaler(vga::kTextWidth, vga::kTextHeight, text.width, text.height);
+  }
+  return scaler_;
 }
 
 void WindowPresenter::show(const std::vector<std::uint32_t>& text,
@@ -73,12 +51,37 @@ void WindowPresenter::show(const std::vector<std::uint32_t>& text,
                            int border,
                            bool full) {
   if (!renderer_) return showOnSurface(text, rows, border, full);
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Rect area = textArea(width, height, squarePixels_, integerScale_);
+  int textureWidth = 0;
+  int textureHeight = 0;
+  if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &textureWidth, &textureHeight);
+  if (!texture_ || textureWidth != area.width || textureHeight != area.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 area.width, area.height);
+    if (!texture_) {
+      throw console::ProgramEnd{
+          2, std::string("slivo: cannot show the window: no texture: ") + SDL_GetError()};
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a plain copy, no blending
+    scaled_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0);
+    full = true;
+  }
   if (!full && rows == 0) return;
-  vga::forEachBand(rows, [&](int first, int last) {
-    const SDL_Rect band{0, (first - 1) * vga::kCellHeight, vga::kTextWidth,
-                        (last - first + 1) * vga::kCellHeight};
-    SDL_UpdateTexture(texture_, &band, &text[static_cast<std::size_t>(band.y * vga::kTextWidth)],
-                      vga::kTextWidth * 4);
+  vga::SharpScaler& scaler = scalerFor(area);
+  if (full) scaler.forget();
+  vga::forEachBand(full ? vga::kAllRows : rows, [&](int first, int last) {
+    const vga::Region written = scaler.scale(text.data(), vga::kTextWidth, sourceRows(first, last),
+                                             scaled_.data(), area.width);
+    if (written.empty()) return;
+    const SDL_Rect band{written.x, written.y, written.width, written.height};
+    const std::size_t at =
+        static_cast<std::size_t>(written.y) * static_cast<std::size_t>(area.width) +
+        static_cast<std::size_t>(written.x);
+    SDL_UpdateTexture(texture_, &band, &scaled_[at], area.width * 4);
   });
   drawPicture(border);
   SDL_RenderPresent(renderer_);
@@ -107,38 +110,20 @@ void WindowPresenter::showOnSurface(const std::vector<std::uint32_t>& pixels,
     SDL_FillRects(surface, margins, 4, colour);
   }
 
-  // Nearest-pixel scaling: output column x shows text column x * 720 / width; output row y shows
-  // text row y * 400 / height, so text rows a..b-1 cover output rows ceil(a * height / 400)
-  // onwards.
-  std::vector<int> xs(static_cast<std::size_t>(text.width));
-  for (int x = 0; x < text.width; ++x) {
-    xs[static_cast<std::size_t>(x)] = x * vga::kTextWidth / text.width;
-  }
-  auto firstOutputRow = [&](int textRow) {
-    return (textRow * text.height + vga::kTextHeight - 1) / vga::kTextHeight;
-  };
-
+  vga::SharpScaler& scaler = scalerFor(text);
+  if (full) scaler.forget();
+  const int pitch = surface->pitch / 4;
   std::vector<SDL_Rect> updated;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* origin = static_cast<std::uint32_t*>(surface->pixels) +
+                 static_cast<std::ptrdiff_t>(text.y) * pitch + text.x;
   vga::forEachBand(full ? vga::kAllRows : rows, [&](int first, int last) {
-    const int top = firstOutputRow((first - 1) * vga::kCellHeight);
-    const int bottom = firstOutputRow(last * vga::kCellHeight);
-    for (int y = top; y < bottom; ++y) {
-      const std::uint32_t* from =
-          pixels.data() +
-          static_cast<std::ptrdiff_t>(y * vga::kTextHeight / text.height) * vga::kTextWidth;
-      auto* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
-                                                  static_cast<std::ptrdiff_t>(text.y + y) *
-                                                      surface->pitch) +
-                 text.x;
-      if (text.width == vga::kTextWidth) {
-        std::copy(from, from + vga::kTextWidth, to);
-      } else {
-        for (int x = 0; x < text.width; ++x)
-          to[x] = from[xs[static_cast<std::size_t>(x)]];
-      }
+    const vga::Region written =
+        scaler.scale(pixels.data(), vga::kTextWidth, sourceRows(first, last), origin, pitch);
+    if (!written.empty()) {
+      updated.push_back(
+          SDL_Rect{text.x + written.x, text.y + written.y, written.width, written.height});
     }
-    if (bottom > top) updated.push_back(SDL_Rect{text.x, text.y + top, text.width, bottom - top});
   });
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (full) {

@@ -1,5 +1,5 @@
-// How the window's picture reaches the screen: through SDL's renderer, or straight onto the
-// window's surface where the renderer's OpenGL would run on the processor.
+// How the window's picture reaches the screen: scaled by the sharp scaler onto the window's
+// surface, or through SDL's renderer where one is asked for or the window has no surface.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/vga/changed_rows.h"
+#include "platform/vga/sharp_scaler.h"
 #include "platform/window/window_geometry.h"
 
 namespace platform::window {
@@ -24,10 +25,11 @@ struct Capture {
 
 class WindowPresenter {
  public:
-  // Chooses the way for `window`: SDL's renderer, unless it is OpenGL on the processor (Mesa's
-  // llvmpipe and the like, as in virtual machines and on Xvfb) and no renderer was asked for by
-  // SDL_RENDER_DRIVER; then the window's surface, where only the changed rows are sent. Throws
-  // console::ProgramEnd{2, ...} when neither can be had.
+  // Chooses the way for `window` (created without SDL_WINDOW_OPENGL): its surface, where only
+  // the changed rows are sent, unless SDL_RENDER_DRIVER asks for a renderer or the window system
+  // gives no 32-bit surface; then SDL's renderer. The picture is scaled on the processor either
+  // way, so no OpenGL is loaded for the surface. Throws console::ProgramEnd{2, ...} when neither
+  // can be had.
   WindowPresenter(SDL_Window* window, bool squarePixels, bool integerScale);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
@@ -42,6 +44,8 @@ class WindowPresenter {
 
  private:
   void drawPicture(int border);
+  // The scaler for a text area of that size, made again when the size changed.
+  vga::SharpScaler& scalerFor(const Rect& text);
   void showOnSurface(const std::vector<std::uint32_t>& pixels,
                      vga::RowMask rows,
                      int border,
@@ -50,8 +54,10 @@ class WindowPresenter {
   SDL_Window* window_;
   bool squarePixels_;
   bool integerScale_;
-  SDL_Renderer* renderer_ = nullptr;  // none: the window's surface is drawn on directly
-  SDL_Texture* texture_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;   // none: the window's surface is drawn on directly
+  SDL_Texture* texture_ = nullptr;     // the scaled text area, at its size in the output
+  std::vector<std::uint32_t> scaled_;  // what the texture holds
+  vga::SharpScaler scaler_;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
 };

@@ -84,6 +84,22 @@ TEST(LineEditorTest, EchoesAtTheCursorAfterThePromptAndShowsTheCursorWhileWaitin
   EXPECT_EQ(machine.lastCursor.row, 13);
 }
 
+TEST(LineEditorTest, InsertModeShowsInTheCursorUntilTheCursorMoves) {
+  FakeMachine machine;
+  std::vector<bool> shown;  // the cursor's insert mode as each key is waited for
+  for (const std::string& key :
+       {std::string("a"), kLeft, kIns, std::string("X"), kLeft, std::string("\r")}) {
+    machine.onWait([&machine, &shown, key](console::InputSink& sink) {
+      shown.push_back(machine.lastCursor.insert);
+      sink.keyTyped(key);
+    });
+  }
+  Console console(machine);
+  EXPECT_EQ(console.readLine("Q"), "Xa");
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, true, false}));
+  EXPECT_FALSE(console.cursor().insert);
+}
+
 TEST(LineEditorTest, AnAnswerWithACommaIsAskedAgainWhereTheCursorIs) {
   FakeMachine machine;
   machine.typeLine("a,b\rok\r");

@@ -261,7 +261,6 @@ TEST_F(JoystickGamepads, PressesAtTheQuestionTypeTheAnswer) {
   }
 }
 
-
 // A device that says what its axes and buttons are is read by that: the d-pad and the face buttons
 // wherever its driver numbers them. One that cannot say is read as MapsOnePadAsJoystickA shows.
 TEST_F(JoystickGamepads, ReadsEachAxisAndButtonAsTheDeviceSaysItIs) {

@@ -37,6 +37,9 @@ TEST(ChangedRows, MarksChangedCellsTheCursorsRowsAndBlinkingRows) {
   cursor.row = 8;  // moved: both rows
   EXPECT_EQ(changedRows(drawn, page, cursor, {}), rows({7, 8}));
   EXPECT_EQ(changedRows(drawn, page, cursor, BlinkPhase{true, false}), rows({7}));
+  drawn.cursor = cursor;
+  cursor.insert = true;  // taller, in insert mode
+  EXPECT_EQ(changedRows(drawn, page, cursor, {}), rows({8}));
 
   drawn.cursor = cursor = {1, 1, false};
   page.at(12, 40).attr = 0x87;  // blinking

@@ -171,6 +171,13 @@ TEST(TextRenderer, BlinksCharactersAndTheCursorAtTheRetraceRate) {
   }
   EXPECT_EQ(shown.cell(10, 20, 0, 13), 0x000000u);
 
+  // Insert mode: the lower half of the cell.
+  Frame insert;
+  render(page, console::CursorState{10, 20, true, true}, 0, BlinkPhase{true, true}, insert.target);
+  for (int y = 0; y < kCellHeight; ++y) {
+    EXPECT_EQ(insert.cell(10, 20, 4, y), y >= 8 ? 0x00AA00u : shown.cell(10, 20, 4, y)) << y;
+  }
+
   Frame hidden;
   render(page, cursor, 0, BlinkPhase{false, false}, hidden.target);
   EXPECT_EQ(hidden.cell(10, 10, 4, 8), 0x0000AAu);  // only the background

@@ -12,6 +12,7 @@
 
 #include "console/error_report.h"
 #include "platform/frontend.h"
+#include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
 
 namespace platform::window {
@@ -101,6 +102,39 @@ TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
     EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), s.borderRgb);
     EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), s.borderRgb);
     EXPECT_EQ(shot.at(shot.text.x + 10, shot.text.y + shot.text.height), s.borderRgb);
+  }
+}
+
+// At the default shape the window is a fractional size: what it shows is the rendered page scaled
+// by the sharp scaler, after a first page and after a few changed cells alike.
+TEST(WindowFrontend, ShowsThePageSharplyScaledAtAFractionalSize) {
+  auto machine = openWindow(quietOptions());
+  console::TextPage page = samplePage();
+  for (int step = 0; step < 3; ++step) {
+    if (step == 1) page.at(7, 33) = {'W', 0x1E};
+    if (step == 2) page.at(24, 2) = {0xB0, 0x4F};
+    machine->present(page, console::CursorState{}, 3);
+    const Capture shot = captureWindow(*machine);
+    ASSERT_NE(shot.text.width % vga::kTextWidth, 0);  // not a whole multiple
+
+    std::vector<std::uint32_t> rendered(vga::kTextWidth * vga::kTextHeight);
+    vga::Target target;
+    target.pixels = rendered.data();
+    vga::render(page, console::CursorState{}, 3, shot.blink, target);
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(shot.text.width) *
+                                        static_cast<std::size_t>(shot.text.height));
+    vga::SharpScaler(vga::kTextWidth, vga::kTextHeight, shot.text.width, shot.text.height)
+        .scale(rendered.data(), vga::kTextWidth, {0, vga::kTextHeight}, expected.data(),
+               shot.text.width);
+    int wrong = 0;
+    for (int y = 0; y < shot.text.height; ++y) {
+      for (int x = 0; x < shot.text.width; ++x) {
+        wrong += shot.at(shot.text.x + x, shot.text.y + y) !=
+                 (expected[static_cast<std::size_t>(y * shot.text.width + x)] & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "step " << step;
+    EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y), 0x00AAAAu);  // the border beside it
   }
 }
 
@@ -231,7 +265,9 @@ TEST(WindowGeometry, FitsTheTextAreaIntoAnyOutput) {
       {1512, 864, true, true, {36, 32, 1440, 800}},       // twice
       {1600, 900, true, true, {80, 50, 1440, 800}},       // twice, with room left over
       {756, 583, false, false, {18, 21, 720, 540}},       // 4:3
-      {2268, 1750, false, true, {54, 75, 2160, 1600}},    // 3 wide, 4 high
+      {2268, 1750, false, true, {67, 75, 2133, 1600}},    // 4 high, 4:3 wide
+      {756, 583, false, true, {111, 91, 533, 400}},       // once high, 4:3 wide
+      {1920, 1080, false, true, {426, 140, 1067, 800}},   // twice high on a wide screen
       {1920, 1080, false, false, {293, 40, 1333, 1000}},  // a wide screen: pillarbox
       {300, 200, true, true, {7, 20, 286, 159}},          // not even once: fitted
   };
@@ -239,10 +275,33 @@ TEST(WindowGeometry, FitsTheTextAreaIntoAnyOutput) {
     EXPECT_EQ(textArea(c.width, c.height, c.square, c.integer), c.expected)
         << c.width << "x" << c.height;
   }
-  EXPECT_EQ(initialWindowSize(1920, 1080, false, false), (Rect{0, 0, 756, 583}));
-  EXPECT_EQ(initialWindowSize(3840, 2160, false, false), (Rect{0, 0, 2268, 1750}));
-  EXPECT_EQ(initialWindowSize(3840, 2160, true, true), (Rect{0, 0, 3024, 1728}));
-  EXPECT_EQ(initialWindowSize(640, 480, false, false).width, 560);
+}
+
+TEST(WindowGeometry, OpensAsLargeAsNineTenthsOfTheScreenAllow) {
+  struct Case {
+    int width, height;
+    bool square, integer;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {1920, 1080, false, false, {0, 0, 1260, 972}},  // the height limits
+      {1280, 1024, false, false, {0, 0, 1152, 889}},  // the width limits
+      {3840, 2160, false, false, {0, 0, 2520, 1944}}, {640, 480, false, false, {0, 0, 560, 432}},
+      {3840, 2160, true, true, {0, 0, 3024, 1728}},  // four times each way
+      {1280, 1024, false, true, {0, 0, 1121, 864}},  // twice high, 4:3 wide
+  };
+  for (const Case& c : cases) {
+    const Rect size = initialWindowSize(c.width, c.height, c.square, c.integer);
+    EXPECT_EQ(size, c.expected) << c.width << "x" << c.height;
+    // The window shows the text area at the shape, and with whole scales at the scale, chosen.
+    const Rect text = textArea(size.width, size.height, c.square, c.integer);
+    EXPECT_NEAR(text.width * 1.0 / text.height, c.square ? 1.8 : 4.0 / 3.0, 0.003)
+        << c.width << "x" << c.height;
+    if (c.integer) {
+      EXPECT_EQ(text.height % vga::kTextHeight, 0) << c.width << "x" << c.height;
+      EXPECT_EQ(text.height * kPictureHeight / vga::kTextHeight, size.height);
+    }
+  }
 }
 
 }  // namespace
