@@ -22,6 +22,7 @@
 #include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
 #include "platform/vga/changed_rows.h"
+#include "platform/vga/icon.h"
 #include "platform/window/window_fullscreen.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
@@ -127,6 +128,8 @@ class WindowFrontend final : public console::Machine {
   void takeAllEvents(console::InputSink& sink, bool question = false);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void toggleFullscreen();
+  // The program's own icon (the one its installation ships), for the title bar and the task bar.
+  void setIcon();
   // Whether a Break waits among the keys not yet taken (a replay: it stops it, mid-frame too).
   bool breakTyped();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
@@ -201,6 +204,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
                              size.height, flags);
   if (!window_) fail("no window");
   watch_.emplace(window_);
+  setIcon();
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
   try {
@@ -381,6 +385,16 @@ bool WindowFrontend::breakTyped() {
     if (keyWithoutText(events[i].key.keysym) == "\x03") return true;
   }
   return false;
+}
+
+void WindowFrontend::setIcon() {
+  constexpr int kIconSize = 64;
+  std::vector<std::uint32_t> pixels = vga::drawIcon(kIconSize);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;  // a window without its icon still plays
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void WindowFrontend::toggleFullscreen() {

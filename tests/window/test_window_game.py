@@ -168,6 +168,13 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(game.returncode, 0)
         self.assertEqual(errors, b"")
 
+    @unittest.skipUnless(shutil.which("xprop"), "needs xprop (x11-utils)")
+    def test_the_window_has_the_programs_icon(self):
+        _, window = self.start()
+        icon = self.run_tool("xprop", "-id", window, "_NET_WM_ICON").decode()
+        # xprop draws the icon it finds: the program's own, 64 pixels square.
+        self.assertIn("Icon (64 x 64):", icon)
+
     def test_a_termination_signal_ends_with_its_status(self):
         game, _ = self.start()
         game.terminate()
