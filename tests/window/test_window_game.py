@@ -37,12 +37,12 @@ def wait_until(condition, what, timeout=30.0):
         time.sleep(0.05)
 
 
-def start_xvfb():
+def start_xvfb(size="1280x1024", *options):
     """An X server of our own, on a display number it chooses; the process and the display."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", *options,
+         "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         return xvfb, ":" + pipe.readline().strip()
@@ -57,8 +57,8 @@ def environment(display):
     return env
 
 
-class Picture:
-    """The window's pixels, addressed by text cell."""
+class Ppm:
+    """A screenshot as ImageMagick's import writes it (binary PPM): its size and its pixels."""
 
     def __init__(self, ppm):
         parts = ppm.split(maxsplit=4)
@@ -66,6 +66,17 @@ class Picture:
             raise AssertionError("unexpected picture format")
         self.width, self.height = int(parts[1]), int(parts[2])
         self.data = parts[4]
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.data[at:at + 3])
+
+
+class Picture(Ppm):
+    """The window's pixels, addressed by text cell."""
+
+    def __init__(self, ppm):
+        super().__init__(ppm)
         tall = 1.35
         fit = min(self.width / (TEXT_WIDTH + 2 * BORDER_X),
                   self.height / ((TEXT_HEIGHT + 2 * BORDER_Y) * tall))
@@ -73,10 +84,6 @@ class Picture:
         self.text_h = round(TEXT_HEIGHT * tall * fit)
         self.text_x = (self.width - self.text_w) // 2
         self.text_y = (self.height - self.text_h) // 2
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return tuple(self.data[at:at + 3])
 
     def cell_pixels(self, row, column):
         """The pixels inside a cell (1-based), one output pixel in from its edges."""

@@ -11,11 +11,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_window_game import wait_until  # noqa: E402
+from test_window_game import Ppm, environment, start_xvfb, wait_until  # noqa: E402
 
 SLIVO = os.environ.get("SLIVO", "")
 SHOTS = os.environ.get("SLIVO_WINDOW_SHOTS", "")
@@ -25,19 +24,8 @@ BLACK = (0, 0, 0)
 TEXT_WIDTH, TEXT_HEIGHT = 720, 400
 
 
-class Screen:
+class Screen(Ppm):
     """A screenshot: the pixels and where the text area is (what is not border grey)."""
-
-    def __init__(self, ppm):
-        parts = ppm.split(maxsplit=4)
-        if parts[0] != b"P6" or parts[3] != b"255":
-            raise AssertionError("unexpected picture format")
-        self.width, self.height = int(parts[1]), int(parts[2])
-        self.data = parts[4]
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return tuple(self.data[at:at + 3])
 
     def row(self, y, x0, x1):
         at = 3 * (y * self.width + x0)
@@ -89,19 +77,9 @@ class WindowPicture(unittest.TestCase):
 
     def server(self, size, manager):
         """An Xvfb of that size, with openbox running on it when `manager`."""
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-br",
-             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = ":" + pipe.readline().strip()
+        xvfb, display = start_xvfb(size, "-br")
         self.addCleanup(lambda: (xvfb.terminate(), xvfb.wait()))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
-               "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
-        for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
-            if name in os.environ:
-                env[name] = os.environ[name]
+        env = environment(display)
         if manager:
             wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
