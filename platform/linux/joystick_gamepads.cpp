@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/port_delivery.h"
 #include "platform/shared/question_pad.h"
 
 namespace platform {
@@ -223,11 +224,7 @@ struct JoystickGamepads::State {
 
   // Joysticks A and B; further pads wait until one of these is free.
   std::array<std::optional<Pad>, 2> slots;
-  // What the console was last told; nothing until a pad was first seen.
-  std::optional<console::StickCounts> delivered;
-  std::array<bool, console::kButtons> down{};
-  PortReading last{};                     // what the pads showed at the last poll
-  std::optional<PortReading> releasedAt;  // set by releaseAll until the pads change
+  PortDelivery port;
 
   void close(std::optional<Pad>& slot) {
     ::close(slot->fd);
@@ -251,21 +248,6 @@ struct JoystickGamepads::State {
 
   // JoystickGamepads::poll, and with `typed` pollQuestion, whose keys it adds there.
   void poll(console::InputSink& sink, std::vector<std::string_view>* typed);
-
-  void deliver(console::InputSink& sink,
-               const console::StickCounts& counts,
-               const std::array<bool, console::kButtons>& buttons) {
-    if (!delivered || *delivered != counts) {
-      delivered = counts;
-      sink.stickMoved(counts);
-    }
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i] != down[i]) {
-        down[i] = buttons[i];
-        sink.buttonChanged(static_cast<int>(i) + 1, buttons[i]);
-      }
-    }
-  }
 };
 
 JoystickGamepads::JoystickGamepads(std::string pathPrefix,
@@ -304,21 +286,13 @@ void JoystickGamepads::State::poll(console::InputSink& sink, std::vector<std::st
     if (slot && !slot->readEvents(typed)) s.close(slot);
   }
   const bool any = s.slots[0] || s.slots[1];
-  if (!any && !s.delivered) return;
-
-  const PortReading reading = portReading(s.slots[0] ? &s.slots[0]->state : nullptr,
-                                          s.slots[1] ? &s.slots[1]->state : nullptr);
-  if (s.releasedAt && *s.releasedAt == reading) return;
-  s.releasedAt.reset();
-  s.last = reading;
-  s.deliver(sink, reading.counts, reading.down);
+  if (!any && !s.port.started()) return;
+  s.port.deliver(sink, portReading(s.slots[0] ? &s.slots[0]->state : nullptr,
+                                   s.slots[1] ? &s.slots[1]->state : nullptr));
 }
 
 void JoystickGamepads::releaseAll(console::InputSink& sink) {
-  State& s = *state_;
-  if (!s.delivered) return;
-  s.releasedAt = s.last;
-  s.deliver(sink, {128, 128, 128, 128}, {});
+  state_->port.release(sink);
 }
 
 std::unique_ptr<GamepadInput> openJoystickGamepads(std::string&) {

@@ -13,6 +13,7 @@
 
 #include "platform/devices.h"
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/port_delivery.h"
 #include "platform/shared/question_pad.h"
 
 namespace platform {
@@ -106,11 +107,7 @@ class SdlGamepads final : public GamepadInput {
     return !typed.empty();
   }
 
-  void releaseAll(console::InputSink& sink) override {
-    if (!delivered_) return;
-    releasedAt_ = last_;
-    deliver(sink, {128, 128, 128, 128}, {});
-  }
+  void releaseAll(console::InputSink& sink) override { port_.release(sink); }
 
  private:
   // poll, and with `typed` pollQuestion, whose keys it adds there. The pads are read as they are
@@ -120,7 +117,7 @@ class SdlGamepads final : public GamepadInput {
     SDL_GameControllerUpdate();  // reads the devices and notices pads plugged in or out
     refreshPads();
     const bool any = slots_[0] || slots_[1];
-    if (!any && !delivered_) return;
+    if (!any && !port_.started()) return;
 
     PadState pads[2];
     for (std::size_t i = 0; i < 2; ++i) {
@@ -136,25 +133,7 @@ class SdlGamepads final : public GamepadInput {
         portReading(slots_[0] ? &pads[0] : nullptr, slots_[1] ? &pads[1] : nullptr);
     // After a release the pads may still report what was held when the window lost its focus
     // (SDL stops reading them then); that is not passed on again until something changes.
-    if (releasedAt_ && *releasedAt_ == reading) return;
-    releasedAt_.reset();
-    last_ = reading;
-    deliver(sink, reading.counts, reading.down);
-  }
-
-  void deliver(console::InputSink& sink,
-               const console::StickCounts& counts,
-               const std::array<bool, console::kButtons>& down) {
-    if (!delivered_ || *delivered_ != counts) {
-      delivered_ = counts;
-      sink.stickMoved(counts);
-    }
-    for (std::size_t i = 0; i < down.size(); ++i) {
-      if (down[i] != down_[i]) {
-        down_[i] = down[i];
-        sink.buttonChanged(static_cast<int>(i) + 1, down[i]);
-      }
-    }
+    port_.deliver(sink, reading);
   }
 
   // Closes the pads that were unplugged, which leaves their joystick centred, and gives a free
@@ -197,12 +176,7 @@ class SdlGamepads final : public GamepadInput {
   // Joysticks A and B; further pads wait until one of these is free.
   std::array<std::optional<Pad>, 2> slots_;
   std::vector<SDL_JoystickID> failed_;
-  // What the console was last told; nothing until a pad was first seen.
-  std::optional<console::StickCounts> delivered_;
-  std::array<bool, console::kButtons> down_{};
-
-  PortReading last_{};                     // what the pads showed at the last poll
-  std::optional<PortReading> releasedAt_;  // set by releaseAll until the pads change
+  PortDelivery port_;  // what the console was last told
 };
 
 }  // namespace
