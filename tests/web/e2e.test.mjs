@@ -456,8 +456,15 @@ test('a recording saved from the page replays to the same screens in the native 
   }
   const afterGame = await saveRecording(page, folder, 'game-over.rec');
 
-  // Q ends the program; the whole run is offered then.
-  await page.keyboard.press('Q');
+  // Q ends the program; the whole run is offered then. The game throws away the keys typed before
+  // it waits at its game over, and a loaded machine may reach that wait late: Q is typed until the
+  // program has ended.
+  for (let tries = 0; tries < 100; ++tries) {
+    await page.keyboard.press('Q');
+    const ended = await page.waitForFunction(() => document.body.dataset.state === 'ended',
+                                             null, { timeout: 300 }).then(() => true, () => false);
+    if (ended) break;
+  }
   await page.waitForFunction(() => document.body.dataset.state === 'ended');
   const wholeRun = await saveRecording(page, folder, 'run.rec');
 
