@@ -17,7 +17,7 @@ endfunction()
 # Stops the configure when `option` is on but `found` is false, naming what to install.
 function(slivo_require option found what package)
   if(${option} AND NOT ${found})
-    message(FATAL_ERROR "${option} is on, but ${what} was not found: install it "
+    message(FATAL_ERROR "${option} is on, but ${what} cannot be found: install it "
                         "(apt-get install ${package}) or configure with -D${option}=OFF")
   endif()
 endfunction()
