@@ -390,8 +390,8 @@ bool WindowFrontend::breakTyped() {
 void WindowFrontend::setIcon() {
   constexpr int kIconSize = 64;
   std::vector<std::uint32_t> pixels = vga::drawIcon(kIconSize);
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32,
+                                                         kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;  // a window without its icon still plays
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
