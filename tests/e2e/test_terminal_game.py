@@ -57,14 +57,17 @@ exec "$@"
 """
 
 
-def can_fake_a_joystick(directory):
-    """Whether this user may make a mount namespace and mount in it."""
+def why_no_fake_joystick(directory):
+    """Why this user may not make a mount namespace and mount in it; None when it may."""
     try:
         probe = subprocess.run(["unshare", "-m", "sh", "-c", f"mount -t tmpfs none {directory}"],
-                               capture_output=True, timeout=10)
-    except (OSError, subprocess.TimeoutExpired):
-        return False
-    return probe.returncode == 0
+                               capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return str(error)
+    if probe.returncode == 0:
+        return None
+    # In a chroot, for one, unshare cannot make "/" private, as "/" is no mount point there.
+    return probe.stderr.strip().splitlines()[-1] if probe.stderr.strip() else "unshare -m failed"
 
 
 @unittest.skipUnless(SLIVO, "SLIVO names the built program")
@@ -182,8 +185,9 @@ class TerminalGameTest(unittest.TestCase):
         self.assertEqual(lines[24], " " * 80, "the row left out held only blanks")
 
     def test_a_pad_alone_answers_the_question(self):
-        if not can_fake_a_joystick(self.directory):
-            self.skipTest("no mount namespace for a fake /dev/input/js0 (needs root)")
+        reason = why_no_fake_joystick(self.directory)
+        if reason is not None:
+            self.skipTest(f"no mount namespace for a fake /dev/input/js0 (needs root): {reason}")
         pipe_path = os.path.join(self.directory, "js0")
         os.mkfifo(pipe_path)
         # Kept open for reading too, so that the pipe never loses its last writer meanwhile.
