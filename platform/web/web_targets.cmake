@@ -25,6 +25,7 @@ target_link_options(slivo_web PRIVATE
   -sASYNCIFY_IMPORTS=slivo_web_wait_visible
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
+  -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
   # The WebAssembly inside slivo.js: a page opened from a folder (file://) may not fetch a .wasm.
   -sSINGLE_FILE=1
   --js-library ${_slivo_web_dir}/slivo_web.js)

@@ -49,14 +49,17 @@ async function openGame({ context = browser.context, url = site.url, init = [] }
   return { page, errors };
 }
 
-// The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first.
+// The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first, in the
+// picture at its own size (the canvas has it scaled).
 async function cellColours(page, row, column) {
   return page.evaluate(([x, y, w, h]) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+    const { data, width } = window.slivoPicture();
     const counts = new Map();
-    for (let i = 0; i < data.length; i += 4) {
-      const rgb = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
-      counts.set(rgb, (counts.get(rgb) ?? 0) + 1);
+    for (let row = y; row < y + h; ++row) {
+      for (let i = (row * width + x) * 4; i < (row * width + x + w) * 4; i += 4) {
+        const rgb = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
+        counts.set(rgb, (counts.get(rgb) ?? 0) + 1);
+      }
     }
     return [...counts.entries()].sort((a, b) => b[1] - a[1]).map(([rgb]) => rgb);
   }, [kBorder + (column - 1) * kCellWidth, kBorder + (row - 1) * kCellHeight, kCellWidth, kCellHeight]);
@@ -261,19 +264,24 @@ function measureLayout() {
     scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
     layout: document.body.dataset.layout,
     canvas: box(document.getElementById('screen')),
-    rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+    backing: [document.getElementById('screen').width, document.getElementById('screen').height],
+    ratio: window.devicePixelRatio,
     panel: box(document.getElementById('panel')),
     help: document.getElementById('help').innerText,
     touchKeys,
   };
 }
 
-test('the picture is the largest 4:3 box that fits, centred, at every size', async () => {
+// The picture's shape: the text area, 720x400 pixels each shown 1.35 times as tall as wide, fills
+// 4:3, with the border of 16 pixels around it.
+const kPictureAspect = (720 + 2 * kBorder) / ((400 + 2 * kBorder) * 1.35);
+
+test('the picture is the largest box that fits, its text area 4:3, centred, at every size', async () => {
   const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
   const cases = [
-    // The picture fills the height at 4:3, centred, the panel in the margin.
-    { width: 1920, height: 1080, picture: { x: 240, y: 0, width: 1440, height: 1080 } },
-    { width: 3840, height: 2160, picture: { x: 480, y: 0, width: 2880, height: 2160 } },
+    // The picture fills the height, centred, the panel in the margin.
+    { width: 1920, height: 1080, picture: { x: 264, y: 0, width: 1392, height: 1080 } },
+    { width: 3840, height: 2160, picture: { x: 528, y: 0, width: 2785, height: 2160 } },
     { width: 1280, height: 800 },
     { width: 1024, height: 768 },
     { width: 800, height: 600 },
@@ -290,21 +298,32 @@ test('the picture is the largest 4:3 box that fits, centred, at every size', asy
     const page = await context.newPage();
     await page.goto(site.url);
     await page.waitForFunction(() => document.body.dataset.state === 'running');
+    // The program draws at the canvas's device pixels once it has seen the layout.
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      return canvas.width === Number(canvas.dataset.deviceWidth) &&
+             canvas.height === Number(canvas.dataset.deviceHeight);
+    });
     const m = await page.evaluate(measureLayout);
     const { canvas, panel } = m;
     const near = (actual, expected, of) =>
         assert.ok(Math.abs(actual - expected) <= 1, `${what}: ${of} ${actual}, expected ${expected}`);
-    // 4:3, inside the page, nothing to scroll, crisp pixels.
-    near(canvas.width, canvas.height * 4 / 3, 'width against 4/3 of the height');
+    // The text area inside the border 4:3, the picture inside the page, nothing to scroll, the
+    // canvas's pixels the screen's own.
+    const text = { width: canvas.width * 720 / (720 + 2 * kBorder),
+                   height: canvas.height * 400 / (400 + 2 * kBorder) };
+    near(text.width, text.height * 4 / 3, 'the text area\'s width against 4/3 of its height');
     assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.width + 0.5 &&
               canvas.bottom <= c.height + 0.5, `${what}: the picture is inside the page`);
     assert.deepEqual(m.scroll, [c.width, c.height], `${what}: nothing to scroll`);
-    assert.equal(m.rendering, 'pixelated', what);
+    assert.deepEqual(m.backing, [Math.round(canvas.width * m.ratio), Math.round(canvas.height * m.ratio)],
+                     `${what}: the canvas's pixels against its box in device pixels`);
     assert.ok(panel.right <= c.width + 0.5 && panel.bottom <= c.height + 0.5,
               `${what}: the panel is inside`);
     // The largest box: limited by the page on one side, or by the panel under or beside it.
     if (m.layout === 'below') {
-      near(canvas.width, Math.min(c.width, (c.height - panel.height) * 4 / 3), 'width over the panel');
+      near(canvas.width, Math.min(c.width, (c.height - panel.height) * kPictureAspect),
+           'width over the panel');
       near(canvas.left, (c.width - canvas.width) / 2, 'left');
       assert.ok(canvas.bottom <= panel.top + 0.5, `${what}: the panel is under the picture`);
     } else {
