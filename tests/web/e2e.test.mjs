@@ -350,6 +350,95 @@ test('the picture is the largest box that fits, its text area 4:3, centred, at e
   }
 });
 
+// In the page: the vertical stems of the question's letters (row 13) as the canvas shows them. A
+// stem is a run of exactly 2 lit pixels on a pixel row of the picture, the same on the rows above
+// and below (so no vertical blend reaches it); each is measured on the canvas row through that
+// row's middle: its coverage (the blended pixels counted by their share of the letter's colour),
+// the pixels wholly the letter's colour, and those blended.
+function measureStems() {
+  const kBorder = 16, kCellHeight = 16, kWidth = 752, kHeight = 432;
+  const picture = window.slivoPicture();
+  const canvas = document.getElementById('screen');
+  const sx = canvas.width / kWidth, sy = canvas.height / kHeight;
+  const context = canvas.getContext('2d');
+  const at = (data, width, x, y) => {
+    const i = (y * width + x) * 4;
+    return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+  };
+  const source = (x, y) => at(picture.data, kWidth, x, y);
+  const stems = [];
+  const top = kBorder + 12 * kCellHeight;
+  for (let y = top + 1; y < top + kCellHeight - 1; ++y) {
+    const cy = Math.floor((y + 0.5) * sy);
+    const shown = context.getImageData(0, cy, canvas.width, 1).data;
+    for (let x = kBorder; x < kWidth - kBorder; ++x) {
+      const background = source(x - 1, y), letter = source(x, y);
+      const run = [background, letter, letter, background];
+      const here = (row) => run.every((value, i) => source(x - 1 + i, row) === value);
+      if (background === letter || source(x + 2, y) !== background || !here(y - 1) || !here(y) ||
+          !here(y + 1)) continue;
+      const share = (c) => {  // 0: the background, 1: the letter's colour
+        const value = at(shown, canvas.width, c, 0) & 0xFF;
+        return (value - (background & 0xFF)) / ((letter & 0xFF) - (background & 0xFF));
+      };
+      const stem = { x, y, coverage: 0, whole: 0, blended: 0 };
+      // The canvas pixels that the stem's 2 pixels reach: at a scale of 1 or more, no other lit
+      // pixel reaches them.
+      for (let c = Math.floor(x * sx); c < Math.ceil((x + 2) * sx); ++c) {
+        const part = share(c);
+        stem.coverage += Math.max(0, part);
+        if (part > 0.99) ++stem.whole;
+        else if (part > 0.01) ++stem.blended;
+      }
+      stems.push(stem);
+    }
+  }
+  return { scale: sx, size: [canvas.width, canvas.height], stems };
+}
+
+test('even strokes: every stem as wide as the others at any size, exactly 2k pixels at k times',
+     async () => {
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  const cases = [
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+    { width: 390, height: 844, options: phone },
+    // The canvas 1504 device pixels wide: twice the picture across.
+    { width: 752, height: 900, options: { deviceScaleFactor: 2 }, whole: 2 },
+  ];
+  for (const c of cases) {
+    const what = `${c.width}x${c.height}`;
+    const context =
+        await browser.newContext({ viewport: { width: c.width, height: c.height }, ...c.options });
+    const { page } = await openGame({ context });
+    await waitForQuestion(page);
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      return canvas.width === Number(canvas.dataset.deviceWidth) &&
+             canvas.height === Number(canvas.dataset.deviceHeight);
+    });
+    const m = await page.evaluate(measureStems);
+    assert.ok(m.stems.length >= 10, `${what}: ${m.stems.length} stems found`);
+    if (c.whole) {
+      assert.equal(m.scale, c.whole, `${what}: the scale`);
+      for (const stem of m.stems) {
+        assert.deepEqual([stem.whole, stem.blended], [2 * c.whole, 0],
+                         `${what}: the stem at ${stem.x},${stem.y}, whole and blended pixels`);
+      }
+    } else {
+      assert.notEqual(m.scale, Math.round(m.scale), `${what}: a fractional scale`);
+      const wholes = m.stems.map((stem) => stem.whole);
+      assert.ok(Math.max(...wholes) - Math.min(...wholes) <= 1, `${what}: whole pixels ${wholes}`);
+      for (const stem of m.stems) {
+        assert.ok(stem.blended <= 2, `${what}: the stem at ${stem.x},${stem.y} has ${stem.blended} blended`);
+        assert.ok(Math.abs(stem.coverage - 2 * m.scale) <= 1,
+                  `${what}: the stem at ${stem.x},${stem.y} covers ${stem.coverage}, not ${2 * m.scale}`);
+      }
+    }
+    await context.close();
+  }
+});
+
 test('on a phone: touch keys start a game, steer it and start the next, and nothing scrolls', async () => {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
