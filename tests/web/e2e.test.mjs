@@ -431,7 +431,9 @@ test('even strokes: every stem as wide as the others at any size, exactly 2k pix
       assert.ok(Math.max(...wholes) - Math.min(...wholes) <= 1, `${what}: whole pixels ${wholes}`);
       for (const stem of m.stems) {
         assert.ok(stem.blended <= 2, `${what}: the stem at ${stem.x},${stem.y} has ${stem.blended} blended`);
-        assert.ok(Math.abs(stem.coverage - 2 * m.scale) <= 1,
+        // Each output pixel the average of the area it covers: a stem keeps its width exactly
+        // (nearest neighbour would round it to whole pixels, up to half a pixel off).
+        assert.ok(Math.abs(stem.coverage - 2 * m.scale) <= 0.1,
                   `${what}: the stem at ${stem.x},${stem.y} covers ${stem.coverage}, not ${2 * m.scale}`);
       }
     }
