@@ -1,17 +1,21 @@
 // Measures the browser build in headless Chromium: the frame rate the page holds, how busy it keeps
 // the main thread, and the size of the site.
-//   node bench/web/page_bench.mjs SITE_DIR [SECONDS]
+//   node bench/web/page_bench.mjs SITE_DIR [SECONDS [WIDTHxHEIGHT[@SCALE]]]
+// The page is 1024x768 CSS pixels at a device scale of 1 unless told.
 // Needs tests/web's packages (npm ci --prefix tests/web) and chromium on PATH.
 import { readdir, stat, readFile } from 'node:fs/promises';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { serveSite, launchBrowser } from '../../tests/web/browser.mjs';
 
-const [siteDir, secondsText = '20'] = process.argv.slice(2);
-if (!siteDir) {
-  console.error('usage: node bench/web/page_bench.mjs SITE_DIR [SECONDS]');
+const [siteDir, secondsText = '20', viewportText = '1024x768'] = process.argv.slice(2);
+const viewportMatch = /^(\d+)x(\d+)(?:@([\d.]+))?$/.exec(viewportText);
+if (!siteDir || !viewportMatch) {
+  console.error('usage: node bench/web/page_bench.mjs SITE_DIR [SECONDS [WIDTHxHEIGHT[@SCALE]]]');
   process.exit(2);
 }
+const viewport = { width: Number(viewportMatch[1]), height: Number(viewportMatch[2]) };
+const deviceScaleFactor = Number(viewportMatch[3] ?? 1);
 const seconds = Number(secondsText);
 const kFrameMs = 65536 / 1193180 * 1000;
 
@@ -42,7 +46,8 @@ const total = (key) => Object.values(sizes).reduce((sum, size) => sum + size[key
 const site = await serveSite(siteDir);
 const browser = await launchBrowser();
 try {
-  const page = await browser.context.newPage();
+  const context = await browser.newContext({ viewport, deviceScaleFactor });
+  const page = await context.newPage();
   await page.addInitScript(recordFrames);
   await page.goto(site.url);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
@@ -52,7 +57,7 @@ try {
 
   // Steer to and fro while measuring; after a collision the game-over wait reads the controls at
   // the same pace, so the frames go on either way.
-  const cdp = await browser.context.newCDPSession(page);
+  const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const metric = async (name) =>
     (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;

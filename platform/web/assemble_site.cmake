@@ -14,7 +14,7 @@ configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # The program is one file now; a .wasm of an older build would only be downloaded for nothing.
 file(REMOVE ${SITE}/slivo.wasm)
 
-# The icons come from build.sh; a site without them still works.
+# The icons come first (web_targets.cmake); a site without them still works.
 set(files index.html page.js slivo.js manifest.webmanifest LICENSE.txt COPYING.txt FONT.txt)
 foreach(icon icon-32.png icon-192.png icon-512.png)
   if(EXISTS ${SITE}/${icon})

@@ -55,17 +55,31 @@
 
   // --- Layout ---
 
-  const kAspect = 4 / 3;
+  // The picture's shape: the 720x400 text area and its border of 16 pixels, each pixel shown 1.35
+  // times as tall as wide (as the program's web_machine.h says), so that the text area fills a 4:3
+  // box inside its border.
+  const kAspect = 752 / (432 * 1.35);
   // The panel beside the picture is chosen only for a clearly larger picture: under it the picture
   // stays centred.
   const kBesideGain = 1.03;
 
-  // The largest 4:3 box inside width x height, on whole device pixels.
+  // The largest box of the picture's shape inside width x height, on whole device pixels.
   function fit(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const w = Math.max(0, Math.min(width, height * kAspect));
     const whole = function(value) { return Math.floor(value * ratio + 1e-6) / ratio; };
-    return {w: whole(w), h: whole(w / kAspect)};
+    // The height nearest the shape, within the room.
+    const h = Math.min(Math.round(whole(w) / kAspect * ratio) / ratio, whole(Math.max(0, height)));
+    return {w: whole(w), h: h};
+  }
+
+  // The program draws the picture at the canvas's size in device pixels, so the browser shows
+  // those 1:1 and never blurs or unevenly repeats them.
+  function placeCanvas(left, top, width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    place(canvas, left, top, width, height);
+    canvas.dataset.deviceWidth = String(Math.round(width * ratio));
+    canvas.dataset.deviceHeight = String(Math.round(height * ratio));
   }
 
   function place(element, left, top, width, height) {
@@ -98,14 +112,14 @@
       // Centred when the margin takes the panel, else centred in the room the panel leaves.
       const margin = (width - beside.w) / 2;
       const left = snap(margin >= sideWidth ? margin : (width - sideWidth - beside.w) / 2);
-      place(canvas, left, snap((height - beside.h) / 2), beside.w, beside.h);
+      placeCanvas(left, snap((height - beside.h) / 2), beside.w, beside.h);
       place(panel, left + beside.w, 0, width - left - beside.w, height);
       body.dataset.layout = 'beside';
     } else {
       // The panel at the bottom, in reach of a thumb; the picture centred in the room above.
       panel.dataset.place = 'below';
       const top = snap(Math.max(0, (height - belowHeight - below.h) / 2));
-      place(canvas, snap((width - below.w) / 2), top, below.w, below.h);
+      placeCanvas(snap((width - below.w) / 2), top, below.w, below.h);
       place(panel, 0, height - belowHeight, width, belowHeight);
       body.dataset.layout = 'below';
     }

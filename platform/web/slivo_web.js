@@ -198,9 +198,31 @@ mergeInto(LibraryManager.library, {
   },
 
   slivo_web_present__deps: ['$SlivoWeb'],
-  slivo_web_present: function(pixels, width, height, top, rows) {
+  slivo_web_present: function(pixels, width, height, x, y, w, h) {
+    const canvas = SlivoWeb.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    SlivoWeb.context.putImageData(new ImageData(bytes, width, height), 0, 0, 0, top, width, rows);
+    SlivoWeb.context.putImageData(new ImageData(bytes, width, height), 0, 0, x, y, w, h);
+  },
+
+  slivo_web_picture__deps: ['$SlivoWeb'],
+  slivo_web_picture: function(pixels, width, height) {
+    // A copy: the program's memory may move as it grows.
+    window.slivoPicture = function() {
+      const bytes = new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * 4));
+      return new ImageData(bytes, width, height);
+    };
+  },
+
+  // page.js keeps the size it lays the canvas out at, in device pixels, on the canvas.
+  slivo_web_canvas_size__deps: ['$SlivoWeb'],
+  slivo_web_canvas_size: function(out) {
+    const canvas = SlivoWeb.canvas || document.getElementById('screen');
+    HEAP32[out >> 2] = Number(canvas.dataset.deviceWidth) || 0;
+    HEAP32[(out >> 2) + 1] = Number(canvas.dataset.deviceHeight) || 0;
   },
 
   // The next key, or -1 when none waits.

@@ -7,8 +7,22 @@ extern "C" {
 
 // Sizes the canvas and listens for keys, pointer presses and the restart button.
 void slivo_web_init(int width, int height);
-// Puts the pixel rows top..top+rows-1 of a width x height RGBA picture into the canvas.
-void slivo_web_present(const std::uint32_t* pixels, int width, int height, int top, int rows);
+// Puts the rectangle x, y, w, h of a width x height RGBA picture into the canvas, first giving the
+// canvas that size when it has another (which blanks it).
+void slivo_web_present(const std::uint32_t* pixels,
+                       int width,
+                       int height,
+                       int x,
+                       int y,
+                       int w,
+                       int h);
+// The picture at its own size, width x height RGBA pixels that stay at `pixels` for the run:
+// what the page reads back as window.slivoPicture() (tests and tools read the screen there,
+// whatever the canvas's scale).
+void slivo_web_picture(const std::uint32_t* pixels, int width, int height);
+// The canvas's size in device pixels as the page lays it out, into out[0] (width) and out[1]
+// (height); both 0 before the page has laid it out.
+void slivo_web_canvas_size(int* out);
 // The oldest key typed since the last call: a Unicode code point, or kExtendedKey | scan code;
 // -1 when none waits.
 int slivo_web_take_key();

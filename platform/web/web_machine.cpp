@@ -31,6 +31,8 @@ WebMachine::WebMachine(console::Pace pace)
       pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
   startMs_ = emscripten_get_now();
   slivo_web_started();
+  slivo_web_picture(pixels_.data(), kWidth, kHeight);
+  takeCanvasSize();
   redraw(true);
 }
 
@@ -54,22 +56,43 @@ void WebMachine::present(const console::TextPage& page,
 }
 
 void WebMachine::redraw(bool whole) {
+  if (takeCanvasSize()) whole = true;
   const vga::BlinkPhase blink = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
   const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
                            vga::PixelFormat::kRgba8888};
   if (whole) {
     vga::render(page_, cursor_, border_, blink, target);
-    slivo_web_present(pixels_.data(), kWidth, kHeight, 0, kHeight);
+    scaler_.forget();
+    show({0, kHeight});
   } else {
     // Most frames change a few rows (the skier, the clock); only those go into the canvas.
     vga::forEachBand(vga::changedRows(drawn_, page_, cursor_, blink), [&](int first, int last) {
       vga::renderRows(page_, cursor_, border_, blink, target, first, last);
-      slivo_web_present(pixels_.data(), kWidth, kHeight,
-                        kBorderPixels + (first - 1) * vga::kCellHeight,
-                        (last - first + 1) * vga::kCellHeight);
+      const int top = kBorderPixels + (first - 1) * vga::kCellHeight;
+      show({top, top + (last - first + 1) * vga::kCellHeight});
     });
   }
   drawn_ = {page_, cursor_, blink};
+}
+
+bool WebMachine::takeCanvasSize() {
+  int size[2] = {};
+  slivo_web_canvas_size(size);
+  // Before the page's layout, and for a canvas laid out to nothing, the picture's own size.
+  const int width = size[0] > 0 ? std::min(size[0], kMaxCanvasSide) : kWidth;
+  const int height = size[1] > 0 ? std::min(size[1], kMaxCanvasSide) : kHeight;
+  if (width == scaler_.targetWidth() && height == scaler_.targetHeight()) return false;
+  scaler_ = vga::SharpScaler(kWidth, kHeight, width, height);
+  scaled_.assign(static_cast<std::size_t>(width) * height, 0);
+  return true;
+}
+
+void WebMachine::show(vga::RowRange changed) {
+  const int width = scaler_.targetWidth();
+  const vga::Region region = scaler_.scale(pixels_.data(), kWidth, changed, scaled_.data(), width);
+  if (region.empty()) return;
+  slivo_web_present(scaled_.data(), width, scaler_.targetHeight(), region.x, region.y, region.width,
+                    region.height);
 }
 
 double WebMachine::elapsedMs() const {
@@ -130,6 +153,8 @@ void WebMachine::sleepUntil(double deadlineMs) {
 void WebMachine::idle(double maxMs) {
   tones_.pump();
   double sleepMs = std::min(maxMs, kMaxSleepMs);
+  // A page laid out anew (a turned phone, a resized window) gets its picture at once.
+  if (takeCanvasSize()) redraw(true);
   if (blinking_) {
     const auto nowMs = static_cast<std::int64_t>(elapsedMs());
     if (vga::blinkPhaseAt(nowMs) != drawn_.blink) redraw(false);

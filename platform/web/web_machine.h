@@ -13,6 +13,7 @@
 #include "platform/shared/frame_pacer.h"
 #include "platform/shared/gamepad_mapping.h"
 #include "platform/vga/changed_rows.h"
+#include "platform/vga/sharp_scaler.h"
 #include "platform/web/web_tones.h"
 
 namespace platform::web {
@@ -55,8 +56,12 @@ class WebMachine final : public console::Machine {
   // Sleeps once, for at most maxMs: tones, blinking.
   void idle(double maxMs);
   // Puts into the canvas the rows that changed since it was last drawn (vga/changed_rows.h), or
-  // the whole picture, border included.
+  // the whole picture, border included; the whole when the page has sized the canvas anew.
   void redraw(bool whole);
+  // Takes the canvas's size from the page; true when it changed (the scaler is then new).
+  bool takeCanvasSize();
+  // Scales the picture's rows `changed` to the canvas's size and puts what changed into it.
+  void show(vga::RowRange changed);
   double elapsedMs() const;
 
   console::Pace pace_;
@@ -67,18 +72,24 @@ class WebMachine final : public console::Machine {
   console::TextPage page_{};
   console::CursorState cursor_{};
   int border_ = 0;
-  bool blinking_ = false;    // whether the picture depends on the blink phase
-  vga::DrawnPicture drawn_;  // what the canvas shows
-  std::vector<std::uint32_t> pixels_;
+  bool blinking_ = false;              // whether the picture depends on the blink phase
+  vga::DrawnPicture drawn_;            // what the canvas shows
+  std::vector<std::uint32_t> pixels_;  // the picture at its own size, border included
+  vga::SharpScaler scaler_;            // the picture to the canvas's device pixels
+  std::vector<std::uint32_t> scaled_;  // what the canvas shows
 
   std::optional<PortReading> delivered_;  // what the pads last gave; none before the first pad
   std::array<std::optional<PadState>, 2> pads_;  // the last reading of each slot; none: no pad
   bool lineEditorShown_ = false;
 };
 
-// The canvas: the 720x400 text area with the border around it.
+// The picture: the 720x400 text area with the border around it, scaled to the canvas's device
+// pixels. Its pixels are shown 1.35 times as tall as wide (so the text area fills a 4:3 box, as on
+// a monitor), and the page lays the canvas out in that shape.
 inline constexpr int kBorderPixels = 16;
 inline constexpr int kCanvasWidth = 720 + 2 * kBorderPixels;
 inline constexpr int kCanvasHeight = 400 + 2 * kBorderPixels;
+// The largest canvas side drawn: beyond it the picture is stretched by the browser.
+inline constexpr int kMaxCanvasSide = 4096;
 
 }  // namespace platform::web

@@ -25,6 +25,7 @@ target_link_options(slivo_web PRIVATE
   -sASYNCIFY_IMPORTS=slivo_web_wait_visible
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
+  -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
   # The WebAssembly inside slivo.js: a page opened from a folder (file://) may not fetch a .wasm.
   -sSINGLE_FILE=1
   --js-library ${_slivo_web_dir}/slivo_web.js)
@@ -38,13 +39,39 @@ set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/sli
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
-# service worker's cache name follows every file of the site, icons included (build.sh makes them).
+# service worker's cache name follows every file of the site, icons included.
+# The page's icons: the program's own icon (platform/vga/icon.h), drawn by the build's icon writer
+# compiled for node, its uncompressed files then squeezed.
+add_executable(slivo_node_make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp
+                                    ${PROJECT_SOURCE_DIR}/tools/png_writer.cpp)
+target_link_libraries(slivo_node_make_icon PRIVATE slivo_vga)
+slivo_set_options(slivo_node_make_icon)
+set_target_properties(slivo_node_make_icon PROPERTIES
+  OUTPUT_NAME make_icon
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(slivo_node_make_icon PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
+                    -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
+set(_slivo_web_icons "")
+foreach(size 32 192 512)
+  set(icon ${SLIVO_WEB_SITE}/icon-${size}.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${_slivo_node} $<TARGET_FILE:slivo_node_make_icon> ${size} ${icon}
+    COMMAND ${_slivo_node} ${_slivo_web_dir}/squeeze_png.mjs ${icon}
+    DEPENDS slivo_node_make_icon ${_slivo_web_dir}/squeeze_png.mjs
+    COMMENT "The page's icon at ${size}x${size}")
+  list(APPEND _slivo_web_icons ${icon})
+endforeach()
+add_custom_target(slivo_web_icons DEPENDS ${_slivo_web_icons})
+
 add_custom_target(slivo_web_site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
           -DVERSION=${PROJECT_VERSION}
           -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -P ${_slivo_web_dir}/assemble_site.cmake
   DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")
+# The icons first: the service worker is named after every file of the site.
+add_dependencies(slivo_web_site slivo_web_icons)
 
 # The whole program for node, reading real files: a replay played headless there must give the
 # same screen dump as the native build (tests/web/golden_in_node.sh).

@@ -107,12 +107,14 @@ export function recordPresents() {
     const start = performance.now();
     original.call(this, image, ...rest);
     const end = performance.now();
-    // The leftmost cyan pixel on the skier's rows, as a column 1..80 (0: no skier).
+    // The leftmost cyan pixel on the skier's rows, as a column 1..80 (0: no skier), in the picture
+    // at its own size (the canvas has it scaled).
     let leftmost = Infinity;
-    const data = image.data;
+    const picture = window.slivoPicture();
+    const data = picture.data;
     for (let y = kBorder + 18 * kCellHeight; y < kBorder + 21 * kCellHeight; ++y) {
       for (let x = kBorder; x < Math.min(leftmost, kBorder + 80 * kCellWidth); ++x) {
-        const i = (y * image.width + x) * 4;
+        const i = (y * picture.width + x) * 4;
         if (data[i] === 0x00 && data[i + 1] === 0xAA && data[i + 2] === 0xAA) leftmost = x;
       }
     }

@@ -49,14 +49,17 @@ async function openGame({ context = browser.context, url = site.url, init = [] }
   return { page, errors };
 }
 
-// The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first.
+// The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first, in the
+// picture at its own size (the canvas has it scaled).
 async function cellColours(page, row, column) {
   return page.evaluate(([x, y, w, h]) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+    const { data, width } = window.slivoPicture();
     const counts = new Map();
-    for (let i = 0; i < data.length; i += 4) {
-      const rgb = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
-      counts.set(rgb, (counts.get(rgb) ?? 0) + 1);
+    for (let row = y; row < y + h; ++row) {
+      for (let i = (row * width + x) * 4; i < (row * width + x + w) * 4; i += 4) {
+        const rgb = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
+        counts.set(rgb, (counts.get(rgb) ?? 0) + 1);
+      }
     }
     return [...counts.entries()].sort((a, b) => b[1] - a[1]).map(([rgb]) => rgb);
   }, [kBorder + (column - 1) * kCellWidth, kBorder + (row - 1) * kCellHeight, kCellWidth, kCellHeight]);
@@ -261,19 +264,24 @@ function measureLayout() {
     scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
     layout: document.body.dataset.layout,
     canvas: box(document.getElementById('screen')),
-    rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+    backing: [document.getElementById('screen').width, document.getElementById('screen').height],
+    ratio: window.devicePixelRatio,
     panel: box(document.getElementById('panel')),
     help: document.getElementById('help').innerText,
     touchKeys,
   };
 }
 
-test('the picture is the largest 4:3 box that fits, centred, at every size', async () => {
+// The picture's shape: the text area, 720x400 pixels each shown 1.35 times as tall as wide, fills
+// 4:3, with the border of 16 pixels around it.
+const kPictureAspect = (720 + 2 * kBorder) / ((400 + 2 * kBorder) * 1.35);
+
+test('the picture is the largest box that fits, its text area 4:3, centred, at every size', async () => {
   const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
   const cases = [
-    // The picture fills the height at 4:3, centred, the panel in the margin.
-    { width: 1920, height: 1080, picture: { x: 240, y: 0, width: 1440, height: 1080 } },
-    { width: 3840, height: 2160, picture: { x: 480, y: 0, width: 2880, height: 2160 } },
+    // The picture fills the height, centred, the panel in the margin.
+    { width: 1920, height: 1080, picture: { x: 264, y: 0, width: 1392, height: 1080 } },
+    { width: 3840, height: 2160, picture: { x: 528, y: 0, width: 2785, height: 2160 } },
     { width: 1280, height: 800 },
     { width: 1024, height: 768 },
     { width: 800, height: 600 },
@@ -290,21 +298,32 @@ test('the picture is the largest 4:3 box that fits, centred, at every size', asy
     const page = await context.newPage();
     await page.goto(site.url);
     await page.waitForFunction(() => document.body.dataset.state === 'running');
+    // The program draws at the canvas's device pixels once it has seen the layout.
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      return canvas.width === Number(canvas.dataset.deviceWidth) &&
+             canvas.height === Number(canvas.dataset.deviceHeight);
+    });
     const m = await page.evaluate(measureLayout);
     const { canvas, panel } = m;
     const near = (actual, expected, of) =>
         assert.ok(Math.abs(actual - expected) <= 1, `${what}: ${of} ${actual}, expected ${expected}`);
-    // 4:3, inside the page, nothing to scroll, crisp pixels.
-    near(canvas.width, canvas.height * 4 / 3, 'width against 4/3 of the height');
+    // The text area inside the border 4:3, the picture inside the page, nothing to scroll, the
+    // canvas's pixels the screen's own.
+    const text = { width: canvas.width * 720 / (720 + 2 * kBorder),
+                   height: canvas.height * 400 / (400 + 2 * kBorder) };
+    near(text.width, text.height * 4 / 3, 'the text area\'s width against 4/3 of its height');
     assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= c.width + 0.5 &&
               canvas.bottom <= c.height + 0.5, `${what}: the picture is inside the page`);
     assert.deepEqual(m.scroll, [c.width, c.height], `${what}: nothing to scroll`);
-    assert.equal(m.rendering, 'pixelated', what);
+    assert.deepEqual(m.backing, [Math.round(canvas.width * m.ratio), Math.round(canvas.height * m.ratio)],
+                     `${what}: the canvas's pixels against its box in device pixels`);
     assert.ok(panel.right <= c.width + 0.5 && panel.bottom <= c.height + 0.5,
               `${what}: the panel is inside`);
     // The largest box: limited by the page on one side, or by the panel under or beside it.
     if (m.layout === 'below') {
-      near(canvas.width, Math.min(c.width, (c.height - panel.height) * 4 / 3), 'width over the panel');
+      near(canvas.width, Math.min(c.width, (c.height - panel.height) * kPictureAspect),
+           'width over the panel');
       near(canvas.left, (c.width - canvas.width) / 2, 'left');
       assert.ok(canvas.bottom <= panel.top + 0.5, `${what}: the panel is under the picture`);
     } else {
@@ -326,6 +345,97 @@ test('the picture is the largest 4:3 box that fits, centred, at every size', asy
       }
     } else {
       assert.deepEqual(m.touchKeys, [], `${what}: no touch keys`);
+    }
+    await context.close();
+  }
+});
+
+// In the page: the vertical stems of the question's letters (row 13) as the canvas shows them. A
+// stem is a run of exactly 2 lit pixels on a pixel row of the picture, the same on the rows above
+// and below (so no vertical blend reaches it); each is measured on the canvas row through that
+// row's middle: its coverage (the blended pixels counted by their share of the letter's colour),
+// the pixels wholly the letter's colour, and those blended.
+function measureStems() {
+  const kBorder = 16, kCellHeight = 16, kWidth = 752, kHeight = 432;
+  const picture = window.slivoPicture();
+  const canvas = document.getElementById('screen');
+  const sx = canvas.width / kWidth, sy = canvas.height / kHeight;
+  const context = canvas.getContext('2d');
+  const at = (data, width, x, y) => {
+    const i = (y * width + x) * 4;
+    return (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+  };
+  const source = (x, y) => at(picture.data, kWidth, x, y);
+  const stems = [];
+  const top = kBorder + 12 * kCellHeight;
+  for (let y = top + 1; y < top + kCellHeight - 1; ++y) {
+    const cy = Math.floor((y + 0.5) * sy);
+    const shown = context.getImageData(0, cy, canvas.width, 1).data;
+    for (let x = kBorder; x < kWidth - kBorder; ++x) {
+      const background = source(x - 1, y), letter = source(x, y);
+      const run = [background, letter, letter, background];
+      const here = (row) => run.every((value, i) => source(x - 1 + i, row) === value);
+      if (background === letter || source(x + 2, y) !== background || !here(y - 1) || !here(y) ||
+          !here(y + 1)) continue;
+      const share = (c) => {  // 0: the background, 1: the letter's colour
+        const value = at(shown, canvas.width, c, 0) & 0xFF;
+        return (value - (background & 0xFF)) / ((letter & 0xFF) - (background & 0xFF));
+      };
+      const stem = { x, y, coverage: 0, whole: 0, blended: 0 };
+      // The canvas pixels that the stem's 2 pixels reach: at a scale of 1 or more, no other lit
+      // pixel reaches them.
+      for (let c = Math.floor(x * sx); c < Math.ceil((x + 2) * sx); ++c) {
+        const part = share(c);
+        stem.coverage += Math.max(0, part);
+        if (part > 0.99) ++stem.whole;
+        else if (part > 0.01) ++stem.blended;
+      }
+      stems.push(stem);
+    }
+  }
+  return { scale: sx, size: [canvas.width, canvas.height], stems };
+}
+
+test('even strokes: every stem as wide as the others at any size, exactly 2k pixels at k times',
+     async () => {
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  const cases = [
+    { width: 1280, height: 800 },
+    { width: 1920, height: 1080 },
+    { width: 390, height: 844, options: phone },
+    // The canvas 1504 device pixels wide: twice the picture across.
+    { width: 752, height: 900, options: { deviceScaleFactor: 2 }, whole: 2 },
+  ];
+  for (const c of cases) {
+    const what = `${c.width}x${c.height}`;
+    const context =
+        await browser.newContext({ viewport: { width: c.width, height: c.height }, ...c.options });
+    const { page } = await openGame({ context });
+    await waitForQuestion(page);
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      return canvas.width === Number(canvas.dataset.deviceWidth) &&
+             canvas.height === Number(canvas.dataset.deviceHeight);
+    });
+    const m = await page.evaluate(measureStems);
+    assert.ok(m.stems.length >= 10, `${what}: ${m.stems.length} stems found`);
+    if (c.whole) {
+      assert.equal(m.scale, c.whole, `${what}: the scale`);
+      for (const stem of m.stems) {
+        assert.deepEqual([stem.whole, stem.blended], [2 * c.whole, 0],
+                         `${what}: the stem at ${stem.x},${stem.y}, whole and blended pixels`);
+      }
+    } else {
+      assert.notEqual(m.scale, Math.round(m.scale), `${what}: a fractional scale`);
+      const wholes = m.stems.map((stem) => stem.whole);
+      assert.ok(Math.max(...wholes) - Math.min(...wholes) <= 1, `${what}: whole pixels ${wholes}`);
+      for (const stem of m.stems) {
+        assert.ok(stem.blended <= 2, `${what}: the stem at ${stem.x},${stem.y} has ${stem.blended} blended`);
+        // Each output pixel the average of the area it covers: a stem keeps its width exactly
+        // (nearest neighbour would round it to whole pixels, up to half a pixel off).
+        assert.ok(Math.abs(stem.coverage - 2 * m.scale) <= 0.1,
+                  `${what}: the stem at ${stem.x},${stem.y} covers ${stem.coverage}, not ${2 * m.scale}`);
+      }
     }
     await context.close();
   }
