@@ -16,13 +16,14 @@ class PortDelivery {
   // Whether anything was delivered yet: nothing is until a pad was first seen.
   bool started() const { return delivered_.has_value(); }
 
-  // The pads as read now: what changed since the last delivery goes to the sink. After release, a
-  // reading equal to the one released at is not passed on (the pads may still show what was held).
-  void deliver(console::InputSink& sink, const PortReading& reading) {
-    if (releasedAt_ && *releasedAt_ == reading) return;
+  // The pads as read now: what changed since the last delivery goes to the sink; true when
+  // anything did. After release, a reading equal to the one released at is not passed on (the pads
+  // may still show what was held).
+  bool deliver(console::InputSink& sink, const PortReading& reading) {
+    if (releasedAt_ && *releasedAt_ == reading) return false;
     releasedAt_.reset();
     last_ = reading;
-    send(sink, reading.counts, reading.down);
+    return send(sink, reading.counts, reading.down);
   }
 
   // The sticks centred and the buttons up (a window's focus lost); nothing before a pad was seen.
@@ -33,19 +34,23 @@ class PortDelivery {
   }
 
  private:
-  void send(console::InputSink& sink,
+  bool send(console::InputSink& sink,
             const console::StickCounts& counts,
             const std::array<bool, console::kButtons>& down) {
+    bool sent = false;
     if (!delivered_ || *delivered_ != counts) {
       delivered_ = counts;
       sink.stickMoved(counts);
+      sent = true;
     }
     for (std::size_t i = 0; i < down.size(); ++i) {
       if (down[i] != down_[i]) {
         down_[i] = down[i];
         sink.buttonChanged(static_cast<int>(i) + 1, down[i]);
+        sent = true;
       }
     }
+    return sent;
   }
 
   std::optional<console::StickCounts> delivered_;

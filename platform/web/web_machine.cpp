@@ -210,16 +210,7 @@ void WebMachine::pollGamepad(console::InputSink& sink, bool atQuestion, bool& de
   const bool anyPad = pads[0].has_value();
   const PortReading reading =
       portReading(pads[0] ? &*pads[0] : nullptr, pads[1] ? &*pads[1] : nullptr);
-  if ((anyPad || delivered_) && !(delivered_ && *delivered_ == reading)) {
-    if (!delivered_ || delivered_->counts != reading.counts) sink.stickMoved(reading.counts);
-    for (int button = 1; button <= console::kButtons; ++button) {
-      const bool down = reading.down[static_cast<std::size_t>(button - 1)];
-      const bool wasDown = delivered_ && delivered_->down[static_cast<std::size_t>(button - 1)];
-      if (down != wasDown) sink.buttonChanged(button, down);
-    }
-    delivered_ = reading;
-    delivered = true;
-  }
+  if ((anyPad || port_.started()) && port_.deliver(sink, reading)) delivered = true;
 
   if (!atQuestion) return;
   for (std::size_t slot = 0; slot < pads.size(); ++slot) {

@@ -12,6 +12,7 @@
 #include "console/pace.h"
 #include "platform/shared/frame_pacer.h"
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/port_delivery.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/web/web_tones.h"
@@ -78,7 +79,7 @@ class WebMachine final : public console::Machine {
   vga::SharpScaler scaler_;            // the picture to the canvas's device pixels
   std::vector<std::uint32_t> scaled_;  // what the canvas shows
 
-  std::optional<PortReading> delivered_;  // what the pads last gave; none before the first pad
+  PortDelivery port_;  // what the pads last gave; nothing before the first pad
   std::array<std::optional<PadState>, 2> pads_;  // the last reading of each slot; none: no pad
   bool lineEditorShown_ = false;
 };
