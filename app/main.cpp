@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: the command line, the frontend it asks for, and the session on it.
 #include <unistd.h>
 

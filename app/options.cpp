@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line parsing on getopt_long, with the messages written here so that every piece of the
 // command line they show is quoted.
 #include "app/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The session: the machines stacked in their one order, the game run, and its end gathered.
 #include "app/session.h"
 

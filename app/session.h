@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one wiring of the program: a frontend, the replay and the recorder stacked on it, the
 // console and the game. The program, the web page, the tests, the benchmarks and the fuzzers all
 // run the game through runSession.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording replayed headless, its games and checks told line by line.
 #include "app/verify.h"
 

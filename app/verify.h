@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checking a recording without watching it: every game's score, and whether the screen matched
 // every check line.
 #pragma once

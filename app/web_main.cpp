@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's entry point: the game on the page, run after run, each run recorded for saving.
 #include <sstream>
 #include <string>

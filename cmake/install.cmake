@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What `cmake --install` puts where (folders from cmake/install_dirs.cmake): the program, its SDL
 # module in a private folder the program finds relative to itself, the manual page, the desktop
 # entries, the icons, the AppStream metainfo, the MIME type of recordings, and the documentation.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Where an installation puts things (GNUInstallDirs, plus the program's own folders), and the path
 # from the program to its SDL module, which the loader is given so that a moved tree still works.
 include(GNUInstallDirs)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Warnings and sanitizers shared by every target of the project, and the configure's checks and
 # summary of what is built in.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tests whose optional tool is missing from this machine: registered all the same, so that CTest
 # lists them as skipped with the reason, rather than failing or leaving them out unseen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Time-of-day formatting and parsing.
 #include "console/clock.h"
 

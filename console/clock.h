@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own time-of-day clock, which runs on frames.
 //
 // The operating system's clock is never set (that needs privileges and disturbs every other

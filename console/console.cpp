@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console services: each operation's checks and effects, and the frame that paces them.
 #include "console/console.h"
 

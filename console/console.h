@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console services that the game is written against, under the names the game uses.
 //
 // One Console is the whole machine as the game sees it: the text page and its writing rules, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The address shown by the error reports.
 #include "console/error_report.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console's error reports and the one way the program ends.
 #pragma once
 

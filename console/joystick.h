@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game port's two joysticks: axis counts, the four buttons, their latches and the sampler.
 #pragma once
 

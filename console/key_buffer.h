@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key buffer: the keys typed and not yet read, oldest first.
 #pragma once
 

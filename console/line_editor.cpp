@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor's keys and the reading of the answer.
 #include "console/line_editor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor of readLine: the keys that edit a line on the screen, and what the line means.
 #pragma once
 

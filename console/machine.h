@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam between the console services and the machine under them (a frontend of platform/).
 //
 // The console services keep all machine state (the page, the key buffer, the joystick latches, the

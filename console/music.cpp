@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music text's commands, pitch and note lengths.
 #include "console/music.h"
 

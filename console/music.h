@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music text: commands to notes, with the settings kept from one tune to the next.
 #pragma once
 

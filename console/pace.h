@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pace of the frames, and the time of day that a number of frames adds up to.
 #pragma once
 

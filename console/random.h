@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The random numbers: a 24-bit linear congruential sequence, bit-exact as the game draws them.
 #pragma once
 

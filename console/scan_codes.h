@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's scan codes by name, for the keys that have no character: pollKey returns them as code 0
 // followed by the scan code.
 #pragma once

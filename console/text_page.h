@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 80x25 text page: cells of a code page 437 character and a PC attribute, and the cursor.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text page with its current colours, its cursor and the PC's rules for writing text.
 #pragma once
 

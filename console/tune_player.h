@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player's note queue, shared between the game (which queues) and the audio side (which
 // takes tones out, possibly from its own thread).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bonus marker: " 100 " sliding down once every 150 passes, and its pickup.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game: start-up, the games one after another, and the way out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game-over message, the wait for the player, and the restart.
 #include "game/skier_game.h"
 

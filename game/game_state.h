@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GameState: the one record that holds every variable of the game.
 #pragma once
 

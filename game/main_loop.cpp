@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main loop: the time of the game, the controls, the skier, then the trees and the bonus.
 #include <cmath>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fixed screen of every game (side panel, bottom bar, left border) and the score.
 #include <string_view>
 

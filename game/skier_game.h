@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's routines over one GameState and one console.
 #pragma once
 

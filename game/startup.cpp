@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up once per run, the new-game step and the joystick question.
 #include "game/skier_game.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The trees: their descent, recycling at the bottom, new trees coming in, and the collision test.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time choice of sound and gamepad drivers: the tables of what this build has, in the order
 // they are tried, and the one rule that picks among them.
 #include "platform/devices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound and gamepads for the live frontends (terminal, window): the interfaces every driver
 // implements, and the one place that chooses which driver runs (devices.cpp).
 #pragma once

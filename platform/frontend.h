@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the entry point starts a live frontend. Each frontend folder implements one factory below;
 // the entry point picks one from the command line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the program's icon at one size as a PNG file, for the build's hicolor icons.
 //
 // Usage: slivo_make_icon SIZE FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG chunks, the zlib stream of stored blocks, and the two checksums.
 #include "tools/png_writer.h"
 

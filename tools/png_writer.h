@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A minimal PNG encoder for the build's generated images: 8-bit RGBA, no filtering, the image data
 // in stored (uncompressed) deflate blocks. Files come out larger than a real compressor's, and no
 // library is needed to make them.

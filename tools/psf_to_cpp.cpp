@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Converts an 8x16 PSF1 console font with a Unicode table into the C++ glyph table of
 // font_8x16.cpp.
 //

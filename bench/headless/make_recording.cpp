@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a long generated recording to stdout, for benchmarks and soak runs.
 //
 //   slivo_make_recording FRAMES [SEED] [--joystick] > FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Passes a second of a long headless replay: a generated recording with restarts, played through
 // the whole program (console, game, replay, headless frontend) on one core.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes a soak recording to stdout: a messy answer to the question, then random steering keys,
 stray keys and bursts that overflow the key buffer, stick moves and button presses, for FRAMES.
 

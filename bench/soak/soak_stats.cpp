@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays a recording headless in-process and counts what the soak run cannot see from outside: the
 // games, the longest game in passes, the best score, and the heap in use as the run goes on.
 //

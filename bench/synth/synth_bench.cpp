@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rendering speed of the square-wave synthesiser, in samples per second of one core.
 #include <benchmark/benchmark.h>
 

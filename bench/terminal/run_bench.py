@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Measures the terminal frontend over a minute of play in a pseudo-terminal.
 
 A long recording (made here: the question answered, then steering and restarts) is replayed with

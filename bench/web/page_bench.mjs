@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measures the browser build in headless Chromium: the frame rate the page holds, how busy it keeps
 // the main thread, and the size of the site.
 //   node bench/web/page_bench.mjs SITE_DIR [SECONDS [WIDTHxHEIGHT[@SCALE]]]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """CPU that `slivo --window` takes while a game is played, under Xvfb, and the pace it keeps.
 
 Starts Xvfb and the program, answers the question with N and Enter, then keeps games going (a G,

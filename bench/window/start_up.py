@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What `slivo --window` costs to start, under Xvfb: the time to the first frame that is not all
 black on the screen, how often its window is mapped, and, once it runs, its threads, peak memory
 and the mappings of a software OpenGL (LLVM, swrast) it holds.

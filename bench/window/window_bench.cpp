@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How fast the window shows pages: the VGA renderer alone, and whole frames presented by the window
 // frontend under SDL's offscreen video driver (software rendering, as on a machine without a GPU).
 #include <benchmark/benchmark.h>

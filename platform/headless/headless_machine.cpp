@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless frontend's page, input and tone clock.
 #include "platform/headless/headless_machine.h"
 

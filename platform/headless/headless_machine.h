@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless frontend: no display, no input of its own, no waiting; its tones run on frames.
 //
 // It is what a replay with no display runs on, and what scenario tests drive: a frame passes as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ALSA output of the tune player's tones.
 #include "platform/linux/alsa_tone_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player's tones on an ALSA playback device, written by a thread of its own.
 #pragma once
 

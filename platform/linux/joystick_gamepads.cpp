@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Linux joystick interface as the game port's two joysticks.
 #include "platform/linux/joystick_gamepads.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads through the Linux joystick interface (/dev/input/js0 .. js3), seen as the game port's
 // two joysticks.
 #pragma once

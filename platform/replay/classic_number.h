@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Numbers in the recording's text as C writes them, whatever the user's locale.
 #pragma once
 

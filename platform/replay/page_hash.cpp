@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FNV-1a over the text page.
 #include "platform/replay/page_hash.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fingerprint of a text page that a recording's check lines hold.
 #pragma once
 

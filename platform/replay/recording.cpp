@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording files: the events, the key escapes and the clock's text.
 #include "platform/replay/recording.h"
 

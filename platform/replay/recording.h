@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording files, version 1: the input events of a run with their frames, and their text.
 //
 // A recording is a text file, one record a line:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording: a sink between the inner machine and the console that writes what passes.
 #include "platform/replay/recording_machine.h"
 

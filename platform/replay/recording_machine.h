@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A machine that records: every input its inner machine delivers is written, with its frame, as it
 // happens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording's reader: line by line, each record checked, every fault named with its line.
 #include "platform/replay/recording_reader.h"
 

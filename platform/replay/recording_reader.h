@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading recording files: the header at once, then one record at a time as the replay needs it,
 // every fault named with its line.
 #pragma once

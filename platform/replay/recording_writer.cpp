@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording's writer: one line a record, each written whole and flushed at once.
 #include "platform/replay/recording_writer.h"
 

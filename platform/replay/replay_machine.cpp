@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replay: events, checks and the end, frame by frame.
 #include "platform/replay/replay_machine.h"
 

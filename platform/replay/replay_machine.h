@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A machine that plays a recording: its input and its clock replace the inner machine's.
 //
 // It wraps any machine: the headless one for a replay with no display, or a live frontend for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen dump, built as one string.
 #include "platform/replay/screen_dump.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads through SDL2's game controller API (raw joysticks as a fallback), seen as the game
 // port's two joysticks.
 #include "platform/sdl/sdl_gamepads.h"

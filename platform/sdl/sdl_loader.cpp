@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's side of the SDL module: it is opened on first use, and its drivers and window are
 // handed out from it.
 #include "platform/sdl/sdl_loader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seam between the program and its SDL module: the table of factories the module exports, and
 // the loader that finds the module and opens it the first time it is needed.
 //

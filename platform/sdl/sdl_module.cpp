@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL module's one exported symbol: the table of its factories for the program's loader.
 #include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_loader.h"

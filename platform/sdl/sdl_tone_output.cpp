@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL2 audio output of the tune player's tones.
 #include "platform/sdl/sdl_tone_output.h"
 

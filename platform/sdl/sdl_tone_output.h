@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player's tones on the default audio device, through SDL2's audio subsystem.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437 glyph tables.
 #include "platform/shared/cp437.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437: the glyph of every character code, as Unicode and as UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end signals' handler and the dispositions handed back.
 #include "platform/shared/end_signals.h"
 

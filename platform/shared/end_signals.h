@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The signals that end the program (hang-up, interrupt, termination, and every other signal whose
 // default action ends it without a core dump), caught for the live frontends so that the program
 // ends through its normal way out, with status 128 + N.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame pace of the live frontends: absolute deadlines one frame apart, so that no drift adds
 // up, and a fresh start after a stall rather than a race to catch up.
 #pragma once

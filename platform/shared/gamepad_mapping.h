@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How gamepads become the PC game port's two joysticks, the same in every frontend: the first pad
 // is joystick A (its west and north buttons are B's), a second pad joystick B.
 #pragma once

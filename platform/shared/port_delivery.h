@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the console was last told of the game port, so that a gamepad driver hands it only the
 // changes; and the release when a window loses its focus, held until the pads show something new.
 // Header-only: the SDL module uses it too, and takes nothing from the program it does not need.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A pad's answer to the question.
 #include "platform/shared/question_pad.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a pad types while the line editor waits for the answer to the question, so that a pad
 // alone can start a game.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Quoting outside text for messages.
 #include "platform/shared/quoted_text.h"
 

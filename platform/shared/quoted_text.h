@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Outside text (a file's contents, an option's value, a file name) as a message shows it: quoted,
 // with every byte that is not printable ASCII written \xHH, so that no text can send control
 // sequences to the user's terminal or break a message into lines.

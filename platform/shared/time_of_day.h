@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The local time of day, as a live frontend gives it at program start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 decoding: lead byte, continuation bytes, and the shortest-form rule.
 #include "platform/shared/utf8.h"
 

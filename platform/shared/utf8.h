@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 decoding for what frontends read as text (terminal bytes, a window's text input), one rule
 // for all: only the shortest form of a character is one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Silent tone output.
 #include "platform/sound/silent_tones.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tone output with no device: it takes the queued tones at their own pace and sounds nothing, so
 // that a full queue drains as it would with sound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The square-wave synthesiser.
 #include "platform/sound/square_synth.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A band-limited square-wave synthesiser that plays the tune player's tones as a stream of samples.
 #pragma once
 

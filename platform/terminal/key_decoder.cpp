@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key decoding for the terminal frontend: escape sequences, UTF-8 and control bytes.
 #include "platform/terminal/key_decoder.h"
 

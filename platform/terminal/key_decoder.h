@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the bytes a terminal sends for keys into the keys pollKey returns, with the time injected.
 #pragma once
 

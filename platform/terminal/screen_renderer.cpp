@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The diffing renderer of the terminal frontend.
 #include "platform/terminal/screen_renderer.h"
 

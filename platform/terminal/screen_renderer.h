@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings a terminal from the page it shows to the next one, writing only the cells that changed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How many rows of the page a terminal of a given size shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal frontend: terminal modes, resizing, suspending, and the frame pace.
 #include "platform/terminal/terminal_frontend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal frontend: the page in a real terminal, keys from it, the pace kept with poll().
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal frontend's signal handlers and what they share with it.
 #include "platform/terminal/terminal_signals.h"
 

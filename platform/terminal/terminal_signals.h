@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal frontend's signals: the end signals, Ctrl-Z and continuing, resizes, and the fatal
 // signals that must hand the terminal back before they take their course.
 #pragma once

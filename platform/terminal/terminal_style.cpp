@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PC colours for terminals of every colour depth; the palette itself is never changed.
 #include "platform/terminal/terminal_style.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How PC attributes (sixteen colours and blink) are written to a terminal.
 #pragma once
 

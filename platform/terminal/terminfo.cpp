@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminfo access through ncurses' low-level library (setupterm, tigetstr, tiparm).
 #include "platform/terminal/terminfo.h"
 

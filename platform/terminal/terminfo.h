@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's description from the terminfo database, behind a small interface, so that the
 // database's many macros stay in one file.
 #pragma once

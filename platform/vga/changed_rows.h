@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which text rows of a picture must be drawn again: what the page, the cursor or the blink phase
 // changed since the picture was last drawn. Shared by every frontend that draws pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The compiled-in 8x16 font of the VGA text mode, indexed by code page 437 code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon drawn from the font: the scene is laid out in text cells as the game prints it, turned
 // into a small bitmap of colour numbers, and sampled onto a rounded tile at the size asked for.
 #include "platform/vga/icon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's icon: a tree and the skier as the game draws them, in the VGA font and the game's
 // colours on a black tile. Plain C++ with nothing to read, so that the icon files of an
 // installation and the window's own icon come from the same pixels.

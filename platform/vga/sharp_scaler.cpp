@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sharp scaler: area weights per axis, then one pass across and one pass down.
 #include "platform/vga/sharp_scaler.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scaling of a pixel picture to any size with even strokes: each output pixel is the average of
 // the source area it covers, which is the source enlarged by nearest neighbour to the smallest
 // whole multiple at or above the target and then reduced linearly to it. Whole multiples come out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing of the text page into pixels, one scan line of cells at a time.
 #include "platform/vga/text_renderer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA's 80x25 colour text mode drawn into pixels: 9x16 cells, the sixteen colours, blinking
 // characters and the underline cursor. Plain C++, so that every frontend that draws pixels shares
 // it.

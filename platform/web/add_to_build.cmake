@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Included by an emscripten configure (CMAKE_PROJECT_INCLUDE, see build.sh): adds the browser
 # frontend's targets once the top-level CMakeLists.txt has defined the layers, unless
 # platform/CMakeLists.txt has added platform/web already.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Puts the page's files next to the program in the site folder and writes the service worker, whose
 # cache is named after the program's version and a hash of every file it keeps: a new build brings
 # a new cache, and the old one is dropped.

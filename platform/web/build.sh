@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the browser version: the game compiled to WebAssembly (inside slivo.js) and its page, into
 # BUILD_DIR/site, a folder that any static web server can serve and that also plays opened from
 # disk. Needs Debian's emscripten (apt-get install emscripten), which brings node.

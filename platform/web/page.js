@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the game: its layout (the picture as large as the window allows, the panel under
 // or beside it), the on-screen keys shown on touch screens, the fullscreen button, the offline copy
 // (a service worker), and loading the program, with any failure told on the page in words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's service worker: it keeps every file of the site in a cache, so that the page, once
 // loaded, plays with no network and can be started from a home screen. The build names the cache
 // after a hash of the files, so a new build installs a new cache and drops the old one.

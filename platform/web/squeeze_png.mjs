@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rewrites a PNG file with its image data deflated at the best compression: the build's PNG
 // writer stores the data uncompressed, which would make the page's largest icon about 1 MB.
 //   node squeeze_png.mjs FILE

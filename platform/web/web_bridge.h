@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The functions of the page's script (slivo_web.js) that the browser frontend calls.
 #pragma once
 

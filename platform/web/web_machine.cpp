@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser frontend's Machine.
 #include "platform/web/web_machine.h"
 

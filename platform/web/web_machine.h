@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser frontend: the page drawn into a canvas, keys and gamepads from the page, tones on Web
 // Audio, and the pace kept with sleeps that hand control back to the browser.
 #pragma once

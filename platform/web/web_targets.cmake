@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The browser frontend's targets: the game compiled to WebAssembly, and the page that plays it.
 # Included by platform/web/CMakeLists.txt or by add_to_build.cmake; the site lands in
 # ${CMAKE_BINARY_DIR}/site.

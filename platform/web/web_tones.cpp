@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tones on Web Audio.
 #include "platform/web/web_tones.h"
 

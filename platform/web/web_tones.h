@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tune player's tones on Web Audio: square waves scheduled back to back on the audio clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window frontend: an SDL2 window that shows the text page, turns keys into what pollKey
 // returns and keeps the frame pace; sound and gamepads come from platform/devices.h.
 #include "platform/window/window_frontend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fullscreen by the window manager, or by covering the display where none runs.
 #include "platform/window/window_fullscreen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fullscreen for the window, with a window manager or without one: where one runs, SDL's desktop
 // fullscreen asks it; where none does (a bare X server), the window itself is moved and sized to
 // cover its display, as nobody else would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's geometry: the text area's place and the first window size.
 #include "platform/window/window_geometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the window's picture goes: the text area with its border margin in an output of any size,
 // and the size a new window opens at.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keyboard: SDL's key presses and text input as the keys pollKey returns.
 #include "platform/window/window_keys.h"
 

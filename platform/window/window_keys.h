@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keyboard: what SDL reports turned into the keys pollKey returns.
 #pragma once
 

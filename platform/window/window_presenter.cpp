@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's two ways of presenting, and the choice between them.
 #include "platform/window/window_presenter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the window's picture reaches the screen: scaled by the sharp scaler onto the window's
 // surface, or through SDL's renderer where one is asked for or the window has no surface.
 #pragma once

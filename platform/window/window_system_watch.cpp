@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The X library's handlers for a lost connection, reached through the copy SDL has loaded.
 #include "platform/window/window_system_watch.h"
 

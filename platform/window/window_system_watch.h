@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Notices when the connection to the window system is lost, which the X library would answer by
 // printing its own message and ending the process with status 1, so that the program can end as it
 // does when its terminal goes away.

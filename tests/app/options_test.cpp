@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: what it accepts in each of its forms, and the one line it gives for what it
 // refuses.
 #include "app/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Verifying a recording: its games and scores as the run played them, and every check line held or
 // the first that did not.
 #include "app/verify.h"

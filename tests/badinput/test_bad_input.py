@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Bad input against the built program: malformed recordings, bad options, no usable terminal.
 
 Every refused case must end with status 2, exactly one clear line on stderr, nothing on stdout,

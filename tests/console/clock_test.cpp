@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clock's rounding, its parsing, and its run on frames.
 #include "console/clock.h"
 

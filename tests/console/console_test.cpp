@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console's operations through the seam: reports of bad arguments, frames, keys, joystick,
 // buttons and their sampler, tunes, clock and random numbers.
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line editor of readLine: editing keys, the answer it gives, and its refusals.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music text: the game's tune as queue entries, pitch, lengths, and refused texts.
 #include "console/music.h"
 

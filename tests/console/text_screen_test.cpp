@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The writing rules of the text page: wrapping, the new line before a long text, scrolling.
 #include "console/text_screen.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A real pseudo-terminal with an interactive shell in it, read through pyte as a person would see it.
 
 The shell does job control, so Ctrl-Z and fg work as they do for a user; pyte keeps the screen

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A recording that cannot be written, in a real pseudo-terminal: the program ends at the first
 failed write, without a key from the player, with status 4, the terminal's modes as they were and
 one line saying what failed and how much of the game the file holds; what it holds replays."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """End-to-end tests of the terminal frontend alone, through the small probe program, in a real
 pseudo-terminal with a job-control shell. The ways out that end the program (signals, a lost
 terminal) are the table of test_ways_out.py, run with the game itself."""

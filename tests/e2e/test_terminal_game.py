@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """End-to-end tests of the built slivo in a real pseudo-terminal, played through a job-control
 shell as a person would: the question, the first and second game, steering, the crash and Q; a live
 recording replayed headless gives the page the terminal showed; a game in a terminal of 80x24; a pad alone

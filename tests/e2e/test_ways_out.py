@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Every way out of the program, one row of a table each, in a real pseudo-terminal: how the
 program is made to end, and what the user must find afterwards. The exit status (or, for a fatal
 signal, the death by it as the shell reports it), the terminal's modes as they were, the cursor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target over the files of its corpus folders, for builds without libFuzzer.
 //
 //   slivo_NAME_corpus FOLDER...   (a folder that does not exist is skipped)

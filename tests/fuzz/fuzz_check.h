@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one assertion of the fuzz targets: it holds in every build type and aborts, so that libFuzzer
 // saves the input and the corpus driver fails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Takes a fuzzer's bytes apart into small numbers and byte strings, the same way in every build.
 #pragma once
 

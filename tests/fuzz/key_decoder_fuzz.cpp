@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the terminal's key decoder: bytes arrive in chunks at fuzzer-chosen times, with expiries.
 //
 // Input: one byte of escape delay (ms), then steps of {time advance in ms, operation}; the low two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the line editor through readLine: random keys typed from a random place on the screen.
 //
 // Input: the cursor's row and column, a prompt's length and its bytes, then keys: a byte 0 takes

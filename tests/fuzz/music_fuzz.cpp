@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the music text parser: tunes one after another with the settings carried between them;
 // each is accepted or refused, and what is accepted is playable.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the recording parser: every text is accepted or refused with a line, and what is accepted
 // reads back the same once the writer has written it.
 #include <algorithm>

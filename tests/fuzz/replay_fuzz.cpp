@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the whole game through a replay: any recording whose header the reader accepts is played,
 // headless, for at most a few thousand frames, as far as it reads. Whatever the keys, sticks and
 // buttons, the program ends only as the game's rules say (Q, Break, the end of the recording, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scenarios of the game on a scripted machine: the screen it draws, its rules, and its random
 // draws.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs one golden replay headless and compares its screen dump with the expected one.
 #   cmake -DSLIVO=<program> -DRECORDING=<file.rec> -DEXPECTED=<file.dump> -DACTUAL=<out> -P compare.cmake
 execute_process(COMMAND ${SLIVO} --play ${RECORDING} --headless

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Verifies one golden recording and compares the report with the expected one; with TAMPER, first
 # puts a check line that cannot hold before its end line, and expects status 3 naming that check.
 #   cmake -DSLIVO=<program> -DRECORDING=<file.rec> -DEXPECTED=<file.verify> -DACTUAL=<out>

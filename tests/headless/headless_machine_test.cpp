@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless machine: the tone clock that runs on frames, the page it keeps, and its end.
 #include "platform/headless/headless_machine.h"
 

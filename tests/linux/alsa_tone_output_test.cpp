@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the ALSA tone output: the game's tune captured through a file PCM that the test defines
 // in an ALSA configuration of its own, and the silent fallbacks.
 #include "platform/linux/alsa_tone_output.h"

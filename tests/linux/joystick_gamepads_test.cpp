@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the joystick reader: pipes stand in for /dev/input/js0 and js1, written as the kernel
 // writes js_event records; closing a pipe is a pad unplugged.
 #include "platform/linux/joystick_gamepads.h"

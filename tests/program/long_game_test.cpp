@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Long games, played by a machine that dodges the trees: the pass count, the score and the
 // difficulty go past 32767 without stopping the program or garbling the panel.
 #include <gtest/gtest.h>

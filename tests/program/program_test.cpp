@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole program on the headless frontend: a scripted run recorded, the recording replayed to
 // the same screen, and a check line that catches a changed page.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page hash against an FNV-1a written out here from its definition, and the screen dump.
 #include <gtest/gtest.h>
 

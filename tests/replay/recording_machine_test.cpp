@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording machine: what it writes, that it passes the same input on, that a replay of its
 // file delivers exactly what it saw, and how its file is opened.
 #include "platform/replay/recording_machine.h"

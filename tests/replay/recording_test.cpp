@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording files: what the parser refuses and where, what it accepts, the key escapes, and the
 // writer read back.
 #include "platform/replay/recording.h"

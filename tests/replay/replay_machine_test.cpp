@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay machine: what it delivers when, its check lines and its end, and what it lets through
 // from the machine under it.
 #include "platform/replay/replay_machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the gamepad reader with SDL's virtual game controllers.
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the SDL tone output: the game's tune captured through SDL's disk audio driver, and the
 // silent fallback when no audio device opens.
 #include <gtest/gtest.h>

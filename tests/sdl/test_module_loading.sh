@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The program opens its SDL module from beside itself: with the module there, --window gets as far
 # as the module's own check for a window system; from a folder without the module, it says in one
 # line that the window frontend is not available. Installed, the module is in its private folder

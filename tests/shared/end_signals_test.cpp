@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the end signals: every signal whose default action ends the process is caught and
 // remembered while an EndSignals lives, SIGPIPE is ignored, and all is handed back afterwards.
 #include "platform/shared/end_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame pace: deadlines one frame apart without drift, a fresh start after a stall or a pause.
 #include "platform/shared/frame_pacer.h"
 

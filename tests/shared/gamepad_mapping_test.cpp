@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads as the game port's joysticks: the counts of a stick's travel, and whose buttons are
 // whose.
 #include "platform/shared/gamepad_mapping.h"

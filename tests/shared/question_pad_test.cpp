@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A pad's answer to the question: which presses type Y or N and Enter, and which type nothing.
 #include "platform/shared/question_pad.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Quoting outside text for messages: what is escaped, and how long a quote may grow.
 #include "platform/shared/quoted_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 decoding: the one rule the terminal and the window share.
 #include "platform/shared/utf8.h"
 

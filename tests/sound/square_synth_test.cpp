@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the square-wave synthesiser on its own: timing, band limiting, fades.
 #include "platform/sound/square_synth.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the sound tests share: a note queue the audio thread can take from, the game's tune as the
 // tune player queues it, and the notes found again in captured samples.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A stream buffer that fails as a full disk does once its room is used up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A long generated recording: random steering keys (which also restart each game over), or with
 // `joystick` random stick positions and button presses, for benchmarks and soak runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An input sink that logs every call as a line, in the recording's own notation: "key \x00\x48",
 // "stick 1 2 3 4", "button 2 1", "end stop 3 message".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the gamepad tests share: an input sink that keeps every stick and button change it gets,
 // and the keys a pad typed.
 #pragma once

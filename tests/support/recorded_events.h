@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recorded input events put into a scripted machine, as a recording would deliver them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scripted machine for tests: input by frame, keys for the line editor one per wait, no waiting,
 // and counts of what the console asked of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal key decoder: byte sequences in, pollKey's keys out, on both sides of the Esc delay.
 #include "platform/terminal/key_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The diffing renderer: what it writes for a first page, for changes, and for the cursor.
 #include "platform/terminal/screen_renderer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The choice between the whole page, all but its bottom row, and the size notice.
 #include "platform/terminal/shown_rows.h"
 

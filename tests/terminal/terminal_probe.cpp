@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small program that drives the terminal frontend without the game, for end-to-end tests of the
 // frontend itself: it shows the frame count and the keys typed, and ends on q (status 0).
 //

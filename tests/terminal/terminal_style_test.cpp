@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PC colours on terminals of each colour depth, and the shortest style change between attributes.
 #include "platform/terminal/terminal_style.h"
 

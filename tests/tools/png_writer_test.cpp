@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PNG encoder: files read back by a small decoder that checks every field and checksum on the
 // way, and the checksums against their published check values.
 #include "tools/png_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rows a new picture changes: cells, the cursor, the blink phase.
 #include "platform/vga/changed_rows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's icon: every size the build installs comes out whole, transparent outside its
 // tile, and shows the tree and the skier in the game's colours.
 #include "platform/vga/icon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sharp scaler: nearest neighbour at whole multiples, even strokes at other sizes, only
 // blends of neighbours, and a partial frame the same as a whole one.
 #include "platform/vga/sharp_scaler.h"

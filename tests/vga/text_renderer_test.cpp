@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA renderer's pixels: glyphs from the font, the ninth column, colours, blinking, the cursor.
 #include "platform/vga/text_renderer.h"
 

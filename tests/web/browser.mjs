@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the browser test and the benchmark: a static server for the built site on 127.0.0.1,
 // and the system's Chromium driven by playwright-core (never a downloaded browser).
 import { createServer } from 'node:http';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser build end to end in headless Chromium: the question, the beep, the fixed screen on
 // the canvas, steering and the pace of the answer, the end of the program with its restart, a
 // gamepad (the Gamepad API stubbed), the page opened from disk, a program that does not load, the

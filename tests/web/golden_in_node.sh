@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The program compiled to WebAssembly and run in node replays every golden recording to the same
 # screen dump as the native build.
 #   tests/web/golden_in_node.sh EMSCRIPTEN_BUILD_DIR GOLDEN_DIR

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The whole program in a window, as a person plays it: under Xvfb, keys sent with xdotool, the
 window's pixels read back with ImageMagick's import.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The picture in a window, read back from the X server: even strokes at fractional and whole
 sizes, the 4:3 text area (also with --scale integer), and fullscreen covering the screen with and
 without a window manager, at 1280x1024 and 1920x1080 under Xvfb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window frontend under SDL's offscreen video driver: the picture read back from its renderer,
 // keys pushed into SDL's event queue, the geometry, and the refusal without a window system.
 #include "platform/window/window_frontend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's text input: the same UTF-8 rule as the terminal's, so no typed text becomes a key
 // nobody typed.
 #include "platform/window/window_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Asks a window to close as a window manager does, with a WM_DELETE_WINDOW message: the end-to-end
 // tests run under Xvfb with no window manager to click on.
 #include <X11/Xlib.h>
