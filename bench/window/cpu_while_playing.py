@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+from bench_xvfb import split_arguments, start_xvfb
+
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
@@ -25,21 +27,11 @@ def cpu_seconds(pid):
 
 
 def main():
-    args = sys.argv[1:]
-    extra = []
-    if "--" in args:
-        extra = args[args.index("--") + 1:]
-        args = args[:args.index("--")]
+    args, extra = split_arguments(sys.argv[1:])
     slivo = args[0]
     seconds = float(args[1]) if len(args) > 1 else 30.0
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        display = ":" + pipe.readline().strip()
-    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    xvfb, env = start_xvfb()
     recording = os.path.join(tempfile.mkdtemp(), "play.slivo")
     game = subprocess.Popen([slivo, "--window", "--mute", "--record", recording, *extra], env=env)
     try:

@@ -12,11 +12,12 @@ Usage: python3 bench/window/start_up.py BUILD/app/slivo [RUNS] [-- SLIVO OPTIONS
 Needs Debian's xvfb, x11-apps (xwd) and x11-utils (xev).
 """
 
-import os
 import statistics
 import subprocess
 import sys
 import time
+
+from bench_xvfb import split_arguments, start_xvfb
 
 
 def first_lit(env, slivo, extra):
@@ -47,24 +48,13 @@ def status(pid):
 
 
 def main():
-    args = sys.argv[1:]
-    extra = []
-    if "--" in args:
-        extra = args[args.index("--") + 1:]
-        args = args[:args.index("--")]
+    args, extra = split_arguments(sys.argv[1:])
     slivo = args[0]
     runs = int(args[1]) if len(args) > 1 else 5
 
     figures = []
     for _ in range(runs):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1280x1024x24", "-br", "-nolisten", "tcp"],
-                                pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = ":" + pipe.readline().strip()
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        xvfb, env = start_xvfb("-br")
         watch = subprocess.Popen(["xev", "-root", "-event", "substructure"], env=env,
                                  stdout=subprocess.PIPE, text=True)
         time.sleep(0.3)
