@@ -99,10 +99,15 @@ class WindowPicture(unittest.TestCase):
                 game.kill()
             game.communicate()
         self.addCleanup(stop)
-        window = wait_until(
-            lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Slivo$"],
-                                   env=env, capture_output=True).stdout.split(),
-            "the window")[0].decode()
+        def shown():
+            if game.poll() is not None:
+                raise AssertionError(f"the game ended with {game.returncode} before its window "
+                                     f"showed: {game.stderr.read()!r}")
+            # This game's window, not one of a game before that the server has yet to take down.
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
+                                   "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
+        # A loaded machine under the sanitizers can take its time to open a window.
+        window = wait_until(shown, "the window", timeout=90)[0].decode()
         self.game = game
         return window
 
