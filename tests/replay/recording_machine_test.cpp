@@ -44,6 +44,17 @@ void script(ScriptedMachine& inner) {
                          InputEvent::buttonChange(3, 2, true), InputEvent::key(3, "#")});
 }
 
+// The calls a console makes over the scripted run: the question's three keys, frames 1..3, the
+// check and the end.
+void playScriptedRun(RecordingMachine& recorder, LogSink& sink) {
+  for (int i = 0; i < 3; ++i)
+    recorder.waitInput(sink, 0);
+  for (int frame = 1; frame <= 3; ++frame)
+    recorder.pollInput(sink, frame);
+  recorder.writeCheck(3, console::TextPage{});
+  recorder.finish(3);
+}
+
 TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
   ScriptedMachine inner;
   script(inner);
@@ -54,13 +65,7 @@ TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
   EXPECT_EQ(inner.startTimeCalls, 1);
 
   LogSink sink;
-  for (int i = 0; i < 3; ++i)
-    recorder.waitInput(sink, 0);
-  for (int frame = 1; frame <= 3; ++frame)
-    recorder.pollInput(sink, frame);
-  const console::TextPage page;
-  recorder.writeCheck(3, page);
-  recorder.finish(3);
+  playScriptedRun(recorder, sink);
   EXPECT_TRUE(recorder.good());
 
   EXPECT_EQ(out.str(),
@@ -74,7 +79,7 @@ TEST(RecordingMachine, WritesEachEventWithItsFrameAndPassesItOn) {
             "button 3 2 1\n"
             "key 3 \\x23\n"
             "check 3 " +
-                hashText(pageHash(page)) +
+                hashText(pageHash(console::TextPage{})) +
                 "\n"
                 "end 3\n");
   EXPECT_EQ(sink.log, (Log{"key N", "stick 1 2 3 4", "key \\x0D", "stick 10 20 30 40",
@@ -191,13 +196,7 @@ TEST(RecordingMachine, AFailedWriteEndsTheRunAtOnceSayingHowMuchTheFileHolds) {
     RecordingMachine recorder(inner, out, console::Pace(), "run.rec");
     LogSink sink;
     // The calls a console would make, had the end request not stopped it.
-    for (int i = 0; i < 3; ++i)
-      recorder.waitInput(sink, 0);
-    for (int frame = 1; frame <= 3; ++frame)
-      recorder.pollInput(sink, frame);
-    const console::TextPage page;
-    recorder.writeCheck(3, page);
-    recorder.finish(3);
+    playScriptedRun(recorder, sink);
 
     const std::string message =
         std::string(

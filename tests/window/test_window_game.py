@@ -58,6 +58,19 @@ def environment(display):
     return env
 
 
+def game_window(game, env, timeout=30.0):
+    """The id of the window of `game` (a Popen with stderr piped) once it shows; a game that ends
+    before is reported with what it printed."""
+    def shown():
+        if game.poll() is not None:
+            raise AssertionError(f"the game ended with {game.returncode} before its window "
+                                 f"showed: {game.stderr.read()!r}")
+        # This game's window, not one of a game before that its server has yet to take down.
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
+                               "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
+    return wait_until(shown, "the window", timeout)[0].decode()
+
+
 class Ppm:
     """A screenshot as ImageMagick's import writes it (binary PPM): its size and its pixels."""
 
@@ -129,15 +142,7 @@ class WindowGame(unittest.TestCase):
                 game.kill()
             game.communicate()
         self.addCleanup(stop)
-        def shown():
-            if game.poll() is not None:
-                raise AssertionError(f"the game ended with {game.returncode} before its window "
-                                     f"showed: {game.stderr.read()!r}")
-            # This game's window, not one of a game before that its server has yet to take down.
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
-                                   "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
-        window = wait_until(shown, "the window")[0].decode()
-        return game, window
+        return game, game_window(game, env)
 
     def skier_columns(self, picture):
         """The playfield columns of row 19 that hold the skier's cyan on black."""

@@ -15,7 +15,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_window_game import Ppm, environment, start_xvfb, wait_until  # noqa: E402
+from test_window_game import Ppm, environment, game_window, start_xvfb, wait_until  # noqa: E402
 
 SLIVO = os.environ.get("SLIVO", "")
 SHOTS = os.environ.get("SLIVO_WINDOW_SHOTS", "")
@@ -99,15 +99,8 @@ class WindowPicture(unittest.TestCase):
                 game.kill()
             game.communicate()
         self.addCleanup(stop)
-        def shown():
-            if game.poll() is not None:
-                raise AssertionError(f"the game ended with {game.returncode} before its window "
-                                     f"showed: {game.stderr.read()!r}")
-            # This game's window, not one of a game before that the server has yet to take down.
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
-                                   "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
         # A loaded machine under the sanitizers can take its time to open a window.
-        window = wait_until(shown, "the window", timeout=90)[0].decode()
+        window = game_window(game, env, timeout=90)
         self.game = game
         return window
 
