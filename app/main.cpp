@@ -18,15 +18,16 @@
 #include "app/session.h"
 #include "app/verify.h"
 #include "console/error_report.h"
+#include "console/exit_status.h"
 #include "platform/devices.h"
 #include "platform/frontend.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
 #include "platform/replay/recording_machine.h"
-#include "platform/replay/recording_reader.h"
 #include "platform/replay/replay_machine.h"
-#include "platform/replay/screen_dump.h"
 #include "platform/shared/quoted_text.h"
+#include "platform/shared/screen_dump.h"
 
 namespace app {
 namespace {
@@ -42,27 +43,30 @@ Outcome writeOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
     return {};
   }
-  return {2, std::string("slivo: cannot write the output: ") + std::strerror(errno)};
+  return {console::kExitRefused,
+          std::string("slivo: cannot write the output: ") + std::strerror(errno)};
 }
 
 // A recording read whole, or the message that says why it cannot be.
 std::unique_ptr<platform::RecordingReader> open(const std::string& path, Outcome& refusal) {
   platform::RecordingError error;
   auto reader = platform::RecordingReader::open(path, error);
-  if (!reader) refusal = {2, "slivo: " + platform::quoted(path) + ": " + error.text()};
+  if (!reader)
+    refusal = {console::kExitRefused, "slivo: " + platform::quoted(path) + ": " + error.text()};
   return reader;
 }
 
 // --verify FILE: the report on stdout, status 3 when a check did not hold.
 Outcome verify(const std::string& path) {
   Outcome outcome;
-  if (path.empty()) return {2, "slivo: --verify needs a file name, not an empty one"};
+  if (path.empty())
+    return {console::kExitRefused, "slivo: --verify needs a file name, not an empty one"};
   if (!open(path, outcome)) return outcome;  // refused before anything is printed
   const Verification verification = verifyRecording([&path] {
     platform::RecordingError ignored;  // opened once already: the same file opens again
     return platform::RecordingReader::open(path, ignored);
   });
-  if (verification.status == platform::kMalformedRecordingStatus) {
+  if (verification.status == console::kExitRefused) {
     return {verification.status, verification.message};
   }
   outcome = writeOut(verification.report);
@@ -74,26 +78,29 @@ Outcome verify(const std::string& path) {
 std::unique_ptr<console::Machine> makeFrontend(const Options& o,
                                                const platform::FrontendOptions& frontendOptions,
                                                const console::Pace& pace) {
-  if (o.headless) return std::make_unique<platform::HeadlessMachine>(pace);
+  if (o.headless) return std::make_unique<platform::HeadlessFrontend>(pace);
   if (o.window) {
 #ifdef SLIVO_HAVE_WINDOW
     return platform::makeWindowFrontend(frontendOptions);
 #else
-    throw console::ProgramEnd{2, "slivo: this build has no window frontend (it needs SDL2)"};
+    throw console::ProgramEnd{console::kExitRefused,
+                              "slivo: this build has no window frontend (it needs SDL2)"};
 #endif
   }
 #ifdef SLIVO_HAVE_TERMINAL
   return platform::makeTerminalFrontend(frontendOptions);
 #else
   (void)frontendOptions;
-  throw console::ProgramEnd{2, "slivo: this build has no terminal frontend (it needs ncurses)"};
+  throw console::ProgramEnd{console::kExitRefused,
+                            "slivo: this build has no terminal frontend (it needs ncurses)"};
 #endif
 }
 
 Outcome run(const Options& o) {
   Session session;
   if (o.playFile) {
-    if (o.playFile->empty()) return {2, "slivo: --play needs a file name, not an empty one"};
+    if (o.playFile->empty())
+      return {console::kExitRefused, "slivo: --play needs a file name, not an empty one"};
     Outcome refusal;
     session.replay = open(*o.playFile, refusal);
     if (!session.replay) return refusal;
@@ -107,22 +114,23 @@ Outcome run(const Options& o) {
   // a plain terminal; the file itself is made only once the frontend is up, so that a frontend that
   // cannot start leaves nothing behind (and, with --force, empties nothing).
   if (o.recordFile) {
-    if (o.recordFile->empty()) return {2, "slivo: --record needs a file name, not an empty one"};
+    if (o.recordFile->empty())
+      return {console::kExitRefused, "slivo: --record needs a file name, not an empty one"};
     std::error_code ignored;
     if (std::filesystem::is_directory(*o.recordFile, ignored)) {
-      return {2, "slivo: " + platform::quoted(*o.recordFile) +
-                     ": that is a folder; --record needs a file name"};
+      return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) +
+                                         ": that is a folder; --record needs a file name"};
     }
     if (!o.force && std::filesystem::symlink_status(*o.recordFile, ignored).type() !=
                         std::filesystem::file_type::not_found) {
-      return {2, "slivo: " + platform::quoted(*o.recordFile) +
-                     ": the file exists (--force overwrites it)"};
+      return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) +
+                                         ": the file exists (--force overwrites it)"};
     }
     std::filesystem::path folder = std::filesystem::path(*o.recordFile).parent_path();
     if (folder.empty()) folder = ".";
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-      return {2, "slivo: " + platform::quoted(*o.recordFile) +
-                     ": cannot create: " + std::strerror(errno)};
+      return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) +
+                                         ": cannot create: " + std::strerror(errno)};
     }
   }
 
@@ -142,7 +150,8 @@ Outcome run(const Options& o) {
     if (o.recordFile) {
       std::string error;
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
-      if (!recordFile) return {2, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
+      if (!recordFile)
+        return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
       session.record = recordFile.get();
       session.recordName = *o.recordFile;
     }
@@ -152,7 +161,7 @@ Outcome run(const Options& o) {
       outcome.message = result.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
     }
     // A recording found malformed as it is read prints only what is wrong with it.
-    if (o.headless && result.status != platform::kMalformedRecordingStatus) {
+    if (o.headless && result.status != console::kExitRefused) {
       dump = platform::screenDump(result.page, result.cursor);
     }
   }  // the frontend hands the terminal back here, before anything is printed
@@ -208,7 +217,7 @@ int main(int argc, char** argv) {
   auto options = parseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "slivo: %s\n", error.c_str());
-    return 2;
+    return console::kExitRefused;
   }
   Outcome outcome;
   try {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/replay/classic_number.h"
+#include "platform/shared/locale_free_number.h"
 #include "platform/shared/quoted_text.h"
 
 namespace app {

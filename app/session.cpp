@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "game/game.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/replay_machine.h"
@@ -54,19 +55,19 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     recorder->finish(console.framesPlayed());
     // A failure the run did not already end with: the last check or the end line.
     if (auto failure = recorder->failure(); failure && result.message != *failure) {
-      if (result.status == 0) result.status = platform::kRecordingFailedStatus;
+      if (result.status == console::kExitEnded) result.status = console::kExitRecordingFailed;
       result.message += (result.message.empty() ? "" : "\n") + *failure;
     }
   }
-  if (replay && result.status != 3 && !replay->reader().failed()) {
+  if (replay && result.status != console::kExitDiverged && !replay->reader().failed()) {
     if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
-      result.status = 3;
+      result.status = console::kExitDiverged;
       result.message = *diverged;
     }
   }
-  if (replay && result.status == 0) {
+  if (replay && result.status == console::kExitEnded) {
     if (auto malformed = replay->readToTheEnd()) {
-      result.status = platform::kMalformedRecordingStatus;
+      result.status = console::kExitRefused;
       result.message = *malformed;
     }
   }

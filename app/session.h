@@ -15,7 +15,7 @@
 #include "console/pace.h"
 #include "console/text_page.h"
 #include "game/game_state.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording_reader.h"
 
 namespace app {
 
@@ -32,7 +32,7 @@ struct Session {
   // has been read; the rest is read as the replay goes.
   std::unique_ptr<platform::RecordingReader> replay;
   // Every input is written here as it happens (a recording), or nowhere. A write that fails ends
-  // the run with platform::kRecordingFailedStatus and a message naming recordName.
+  // the run with platform::console::kExitRecordingFailed and a message naming recordName.
   std::ostream* record = nullptr;
   std::string recordName;
   // The game's pace when nothing is replayed.

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/headless/headless_machine.h"
+#include "console/exit_status.h"
+#include "platform/headless/headless_frontend.h"
 #include "platform/replay/replay_machine.h"
 
 namespace app {
@@ -21,8 +22,7 @@ Verification verifyRecording(
   std::vector<std::int64_t> checks;
   {
     auto counting = open();
-    if (counting == nullptr)
-      return {platform::kMalformedRecordingStatus, "", "slivo: cannot read it"};
+    if (counting == nullptr) return {console::kExitRefused, "", "slivo: cannot read it"};
     for (const platform::RecordingRecord* record = counting->peek(); record != nullptr;
          record = counting->peek()) {
       if (record->kind == platform::RecordingRecord::Kind::kCheck) checks.push_back(record->frame);
@@ -30,8 +30,8 @@ Verification verifyRecording(
     }
   }
   auto reader = open();
-  if (reader == nullptr) return {platform::kMalformedRecordingStatus, "", "slivo: cannot read it"};
-  platform::HeadlessMachine headless(reader->pace());
+  if (reader == nullptr) return {console::kExitRefused, "", "slivo: cannot read it"};
+  platform::HeadlessFrontend headless(reader->pace());
   Session session;
   session.replay = std::move(reader);
   Verification verification;
@@ -43,7 +43,7 @@ Verification verifyRecording(
     highest = std::max(highest, over.score);
   };
   const SessionResult result = runSession(headless, std::move(session));
-  if (result.status == platform::kMalformedRecordingStatus) {
+  if (result.status == console::kExitRefused) {
     return {result.status, "", result.message};
   }
 
@@ -51,7 +51,7 @@ Verification verifyRecording(
   verification.report += "frames " + std::to_string(result.frames) + "\n";
   // A diverged replay stops after the frame whose check failed.
   std::optional<std::int64_t> failed;
-  if (result.status == 3) {
+  if (result.status == console::kExitDiverged) {
     failed = result.frames;
   } else {
     for (const std::int64_t frame : checks) {
@@ -62,7 +62,7 @@ Verification verifyRecording(
     }
   }
   if (failed) {
-    verification.status = 3;
+    verification.status = console::kExitDiverged;
     verification.report += "check at frame " + std::to_string(*failed) + " did not hold\n";
   } else {
     verification.report += "checks: all " + std::to_string(checks.size()) + " held\n";

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording_reader.h"
 
 namespace app {
 

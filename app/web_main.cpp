@@ -5,14 +5,14 @@
 
 #include "app/session.h"
 #include "platform/web/web_bridge.h"
-#include "platform/web/web_machine.h"
+#include "platform/web/web_frontend.h"
 
 int main() {
   slivo_web_init(platform::web::kCanvasWidth, platform::web::kCanvasHeight);
   // A page has no process to end: when the program ends, the page keeps its last picture, says
   // so, and starts a fresh run when asked.
   for (;;) {
-    platform::web::WebMachine machine;
+    platform::web::WebFrontend machine;
     // The recording the native program writes with --record, kept in memory for the page to save.
     std::ostringstream recording;
     app::Session session;

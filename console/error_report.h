@@ -23,8 +23,9 @@ struct CallSite {
 std::string formatAddress(const CallSite& site);
 std::uint16_t fileChecksum(const char* path);
 
-// Thrown by the end of the program and caught once, in main: the stack unwinds, frontends restore
-// what they changed, and main returns `status`. `message` is printed on stderr once the display is
+// Thrown by the end of the program: the stack unwinds, frontends restore what they changed, and the
+// program ends with `status` (console/exit_status.h). runSession catches the game's end; the entry
+// point catches a frontend that cannot start. `message` is printed on stderr once the display is
 // handed back (an error report, "*Break", or a frontend's reason).
 struct ProgramEnd {
   int status = 0;

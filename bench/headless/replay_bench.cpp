@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "app/session.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
 #include "tests/support/generated_recording.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();
-  platform::HeadlessMachine headless(recording->pace());
+  platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
   const app::SessionResult run = app::runSession(headless, std::move(session));

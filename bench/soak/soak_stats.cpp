@@ -23,9 +23,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 
 #include "app/session.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   }
   recording = platform::RecordingReader::open(argv[1], error);
   if (!recording) return 2;
-  platform::HeadlessMachine headless(recording->pace());
+  platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
 

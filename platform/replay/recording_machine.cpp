@@ -16,7 +16,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/replay/page_hash.h"
+#include "console/exit_status.h"
+#include "platform/recording/page_hash.h"
 #include "platform/shared/quoted_text.h"
 
 namespace platform {
@@ -151,7 +152,7 @@ bool RecordingMachine::endIfFailed(console::InputSink& sink) {
   if (writer_.good()) return false;
   if (!finished_) {
     finished_ = true;
-    sink.endRequested(console::EndKind::kQuit, kRecordingFailedStatus, *failure());
+    sink.endRequested(console::EndKind::kQuit, console::kExitRecordingFailed, *failure());
   }
   return true;
 }

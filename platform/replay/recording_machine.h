@@ -12,13 +12,10 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_writer.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_writer.h"
 
 namespace platform {
-
-// The exit status of a run that ended because its recording could not be written.
-inline constexpr int kRecordingFailedStatus = 4;
 
 class RecordingMachine final : public console::Machine {
  public:
@@ -38,8 +35,9 @@ class RecordingMachine final : public console::Machine {
   bool good() const { return writer_.good(); }
   // Once a write has failed, one line for stderr: "slivo: NAME: cannot write the recording
   // (REASON); it holds the game up to frame N". The next pollInput or waitInput (or the one that
-  // wrote) then asks for the end of the program with this message and kRecordingFailedStatus, and
-  // nothing more is written: a player who asked for a recording does not play on without one.
+  // wrote) then asks for the end of the program with this message and
+  // console::kExitRecordingFailed, and nothing more is written: a player who asked for a recording
+  // does not play on without one.
   std::optional<std::string> failure() const;
 
   // When the inner machine asks for the end (a signal, a closed window), the run stops before the

@@ -4,7 +4,8 @@
 
 #include <utility>
 
-#include "platform/replay/page_hash.h"
+#include "console/exit_status.h"
+#include "platform/recording/page_hash.h"
 #include "platform/shared/quoted_text.h"
 
 namespace platform {
@@ -98,7 +99,7 @@ void ReplayMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
 
 bool ReplayMachine::endIfMalformed(console::InputSink& sink) {
   if (!reader_->failed()) return false;
-  sink.endRequested(console::EndKind::kStop, kMalformedRecordingStatus, malformedMessage());
+  sink.endRequested(console::EndKind::kStop, console::kExitRefused, malformedMessage());
   return true;
 }
 

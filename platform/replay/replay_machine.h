@@ -13,13 +13,10 @@
 #include <string>
 
 #include "console/machine.h"
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
 
 namespace platform {
-
-// The exit status of a replay whose recording turned out malformed as it was read.
-inline constexpr int kMalformedRecordingStatus = 2;
 
 class ReplayMachine final : public console::Machine {
  public:
@@ -48,7 +45,7 @@ class ReplayMachine final : public console::Machine {
   // First the check lines of frame - 1 against the page last presented (a difference ends the run
   // with status 3), then the end once the recording's last frame has been played, else the events
   // of `frame` (and any of frame 0 the line editor did not take). A malformed line met on the way
-  // ends the run with kMalformedRecordingStatus and "slivo: FILE: line N: what".
+  // ends the run with console::kExitRefused and "slivo: FILE: line N: what".
   void pollInput(console::InputSink& sink, std::int64_t frame) override;
   // The recorded events up to `frame`, up to and including the next key: the line editor takes
   // keys one at a time. With none left, asks for the end.

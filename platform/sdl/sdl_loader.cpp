@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "console/error_report.h"
+#include "console/exit_status.h"
 
 namespace platform {
 namespace sdl_module {
@@ -106,10 +107,12 @@ std::unique_ptr<GamepadInput> openGamepads(std::string& error) {
 std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options) {
   const sdl_module::Module& m = sdl_module::module();
   if (m.factories == nullptr) {
-    throw console::ProgramEnd{2, "slivo: the window frontend is not available: " + m.error};
+    throw console::ProgramEnd{console::kExitRefused,
+                              "slivo: the window frontend is not available: " + m.error};
   }
   if (m.factories->openWindow == nullptr) {
-    throw console::ProgramEnd{2, "slivo: the window frontend is not available in this build"};
+    throw console::ProgramEnd{console::kExitRefused,
+                              "slivo: the window frontend is not available in this build"};
   }
   return m.factories->openWindow(options);
 }

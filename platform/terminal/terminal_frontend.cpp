@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "console/error_report.h"
+#include "console/exit_status.h"
 #include "platform/shared/time_of_day.h"
 #include "platform/terminal/shown_rows.h"
 #include "platform/terminal/terminal_signals.h"
@@ -28,7 +29,8 @@ namespace platform {
 namespace {
 
 constexpr int kEscapeDelayMs = 50;
-constexpr int kStatusTerminalLost = 128 + SIGHUP;  // as if the terminal had hung up
+constexpr int kStatusTerminalLost =
+    console::exitStatusForSignal(SIGHUP);  // as if the terminal had hung up
 constexpr std::size_t kMaxQueuedKeys = 64;
 // The pads are read, not waited on: while the line editor waits, they are looked at this often.
 constexpr auto kPadInterval = std::chrono::milliseconds(20);
@@ -42,7 +44,7 @@ std::string printable(const char* text) {
 }
 
 [[noreturn]] void cannotStart(const std::string& why) {
-  throw console::ProgramEnd{2, "slivo: " + why};
+  throw console::ProgramEnd{console::kExitRefused, "slivo: " + why};
 }
 
 }  // namespace
@@ -137,7 +139,8 @@ void TerminalFrontend::leaveModes() {
 void TerminalFrontend::suspend() {
   leaveModes();
   signals_->stopJob();
-  if (const int s = signals_->endSignal()) return requestEnd(128 + s, "");  // kill %1: just end
+  if (const int s = signals_->endSignal())
+    return requestEnd(console::exitStatusForSignal(s), "");  // kill %1: just end
   enterModes();
   updateSize();
   redraw();
@@ -354,7 +357,7 @@ void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
       suspend();
     } else if (tooSmall_) {
       // Nothing can be seen, so nothing typed counts, except the way out.
-      if (key.text == kBreak) requestEnd(128 + SIGINT, "");
+      if (key.text == kBreak) requestEnd(console::exitStatusForSignal(SIGINT), "");
     } else if (keys_.size() < kMaxQueuedKeys || key.text == kBreak) {
       // However many keys wait, a Break gets through.
       keys_.push_back(std::move(key.text));
@@ -364,7 +367,8 @@ void TerminalFrontend::handleKeys(std::vector<DecodedKey>& keys) {
 }
 
 void TerminalFrontend::handleSignals() {
-  if (const int signal = signals_->endSignal()) requestEnd(128 + signal, "");
+  if (const int signal = signals_->endSignal())
+    requestEnd(console::exitStatusForSignal(signal), "");
   if (signals_->takeStopRequest()) suspend();
   if (signals_->takeContinued()) {
     // Stopped and continued from outside: the shell may have changed the modes meanwhile.

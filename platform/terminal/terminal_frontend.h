@@ -31,8 +31,8 @@ class TerminalSignals;
 // then take their course. The destructor hands the terminal back as it was found.
 class TerminalFrontend final : public console::Machine {
  public:
-  // Throws console::ProgramEnd{2, ...} when standard input and output are no usable terminal,
-  // having changed nothing.
+  // Throws console::ProgramEnd{kExitRefused, ...} when standard input and output are no usable
+  // terminal, having changed nothing.
   explicit TerminalFrontend(const FrontendOptions& options);
   ~TerminalFrontend() override;
   TerminalFrontend(const TerminalFrontend&) = delete;

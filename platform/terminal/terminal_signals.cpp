@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console/error_report.h"
+#include "console/exit_status.h"
 
 namespace platform {
 namespace {
@@ -99,7 +100,7 @@ TerminalSignals::TerminalSignals(int in, int out, const termios& found, std::str
     : endSignals_(wake) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw console::ProgramEnd{2, "slivo: no pipe for signals"};
+    throw console::ProgramEnd{console::kExitRefused, "slivo: no pipe for signals"};
   }
   gShared.wakeRead = pipeEnds[0];
   gShared.wakeWrite = pipeEnds[1];

@@ -57,7 +57,7 @@
   // --- Layout ---
 
   // The picture's shape: the 720x400 text area and its border of 16 pixels, each pixel shown 1.35
-  // times as tall as wide (as the program's web_machine.h says), so that the text area fills a 4:3
+  // times as tall as wide (as the program's web_frontend.h says), so that the text area fills a 4:3
   // box inside its border.
   const kAspect = 752 / (432 * 1.35);
   // The panel beside the picture is chosen only for a clearly larger picture: under it the picture

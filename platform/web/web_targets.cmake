@@ -12,7 +12,7 @@ endif()
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
-add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_machine.cpp
+add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)

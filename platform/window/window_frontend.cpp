@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/error_report.h"
+#include "console/exit_status.h"
 #include "platform/frontend.h"
 #include "platform/shared/end_signals.h"
 #include "platform/shared/frame_pacer.h"
@@ -37,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 // While waiting, the window is looked at this often (expose, resize, close, a key in waitInput).
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-constexpr int kStatusWindowSystemLost = 128 + SIGHUP;
+constexpr int kStatusWindowSystemLost = console::exitStatusForSignal(SIGHUP);
 
 bool isSet(const char* name) {
   const char* value = std::getenv(name);
@@ -175,7 +176,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw console::ProgramEnd{
-        2, "slivo: cannot open a window at " + windowSystemNames() + ": " + SDL_GetError()};
+        console::kExitRefused,
+        "slivo: cannot open a window at " + windowSystemNames() + ": " + SDL_GetError()};
   }
   // When no window system answers, SDL falls back on a driver that shows nothing; such a driver
   // counts only when SDL_VIDEODRIVER names it.
@@ -183,7 +185,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   if (!isSet("SDL_VIDEODRIVER") && driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw console::ProgramEnd{2, "slivo: no window system answers at " + windowSystemNames()};
+    throw console::ProgramEnd{console::kExitRefused,
+                              "slivo: no window system answers at " + windowSystemNames()};
   }
   signals_.emplace();
   auto fail = [this](const std::string& what) {
@@ -191,7 +194,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     signals_.reset();
-    throw console::ProgramEnd{2, message};
+    throw console::ProgramEnd{console::kExitRefused, message};
   };
 
   SDL_Rect usable{0, 0, 1024, 768};
@@ -320,7 +323,7 @@ void WindowFrontend::takeWindowEvents() {
 
 void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
   if (const int signal = EndSignals::received()) {
-    sink.endRequested(console::EndKind::kQuit, 128 + signal, "");
+    sink.endRequested(console::EndKind::kQuit, console::exitStatusForSignal(signal), "");
   }
   // As a terminal that went away: as if it had hung up.
   if (watch_->lost()) {
@@ -458,7 +461,7 @@ Capture captureWindow(console::Machine& machine) {
 std::unique_ptr<console::Machine> openWindow(const FrontendOptions& options) {
   if (!hasWindowSystem()) {
     throw console::ProgramEnd{
-        2,
+        console::kExitRefused,
         "slivo: no window system to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
   }
   return std::make_unique<WindowFrontend>(options);

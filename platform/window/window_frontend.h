@@ -13,8 +13,8 @@
 
 namespace platform::window {
 
-// The window frontend. Throws console::ProgramEnd{2, ...} without a window system, having changed
-// nothing.
+// The window frontend. Throws console::ProgramEnd{kExitRefused, ...} without a window system,
+// having changed nothing.
 std::unique_ptr<console::Machine> openWindow(const FrontendOptions& options);
 
 // For tests. `machine` must have come from openWindow; draws the current picture first.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/error_report.h"
+#include "console/exit_status.h"
 
 namespace platform::window {
 namespace {
@@ -31,7 +32,8 @@ WindowPresenter::WindowPresenter(SDL_Window* window, bool squarePixels, bool int
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     throw console::ProgramEnd{
-        2, std::string("slivo: cannot open a window: no renderer: ") + SDL_GetError()};
+        console::kExitRefused,
+        std::string("slivo: cannot open a window: no renderer: ") + SDL_GetError()};
   }
 }
 
@@ -65,7 +67,8 @@ void WindowPresenter::show(const std::vector<std::uint32_t>& text,
                                  area.width, area.height);
     if (!texture_) {
       throw console::ProgramEnd{
-          2, std::string("slivo: cannot show the window: no texture: ") + SDL_GetError()};
+          console::kExitRefused,
+          std::string("slivo: cannot show the window: no texture: ") + SDL_GetError()};
     }
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a plain copy, no blending
     scaled_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0);

@@ -29,8 +29,8 @@ class WindowPresenter {
   // Chooses the way for `window` (created without SDL_WINDOW_OPENGL): its surface, where only
   // the changed rows are sent, unless SDL_RENDER_DRIVER asks for a renderer or the window system
   // gives no 32-bit surface; then SDL's renderer. The picture is scaled on the processor either
-  // way, so no OpenGL is loaded for the surface. Throws console::ProgramEnd{2, ...} when neither
-  // can be had.
+  // way, so no OpenGL is loaded for the surface. Throws console::ProgramEnd{kExitRefused, ...} when
+  // neither can be had.
   WindowPresenter(SDL_Window* window, bool squarePixels, bool integerScale);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/session.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording_reader.h"
 #include "tests/support/generated_recording.h"
 
 namespace app {
@@ -35,7 +35,7 @@ struct Recorded {
 Recorded record(const std::string& script) {
   auto reader = platform::RecordingReader::fromText(script);
   EXPECT_TRUE(reader->readHeader());
-  platform::HeadlessMachine headless(reader->pace());
+  platform::HeadlessFrontend headless(reader->pace());
   std::ostringstream out;
   Recorded recorded;
   Session session;

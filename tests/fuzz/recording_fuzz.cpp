@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
-#include "platform/replay/recording_writer.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "app/session.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
-#include "platform/replay/screen_dump.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
+#include "platform/shared/screen_dump.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!recording->readHeader()) return 0;
   recording->limitFrames(kMaxFrames);
 
-  platform::HeadlessMachine headless(recording->pace());
+  platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
   const app::SessionResult run = app::runSession(headless, std::move(session));

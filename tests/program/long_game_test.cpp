@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "game/skier_game.h"
-#include "platform/headless/headless_machine.h"
+#include "platform/headless/headless_frontend.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ class DodgingMachine final : public console::Machine {
     return best;
   }
 
-  platform::HeadlessMachine inner_;
+  platform::HeadlessFrontend inner_;
   game::SkierGame* game_ = nullptr;
   std::int64_t endAtPass_;
 };

@@ -9,12 +9,12 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/recording.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
 #include "platform/replay/recording_machine.h"
-#include "platform/replay/recording_reader.h"
 #include "platform/replay/replay_machine.h"
-#include "platform/replay/screen_dump.h"
+#include "platform/shared/screen_dump.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/generated_recording.h"
 #include "tests/support/scripted_machine.h"
@@ -34,7 +34,7 @@ struct Outcome {
 Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
   auto recording = platform::RecordingReader::fromText(recordingText);
   EXPECT_TRUE(recording->readHeader()) << recording->error().text();
-  platform::HeadlessMachine headless(recording->pace());
+  platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
   session.record = record;
@@ -80,7 +80,7 @@ TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
     SCOPED_TRACE(room);
     slivo_test::FullDisk disk(room);
     std::ostream out(&disk);
-    platform::HeadlessMachine headless;
+    platform::HeadlessFrontend headless;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(script);
     session.record = &out;
@@ -160,10 +160,10 @@ TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
 
 namespace {
 
-using Sounded = platform::HeadlessMachine::SoundedTone;
+using Sounded = platform::HeadlessFrontend::SoundedTone;
 
 TEST(TuneTest, TheGamesTuneSoundsAsSevenTonesAndTwiceInARowWhenQueuedTwice) {
-  platform::HeadlessMachine headless;
+  platform::HeadlessFrontend headless;
   headless.logTones(true);
   console::Console console(headless);
   for (int i = 0; i < 3; ++i)
@@ -187,7 +187,7 @@ TEST(TuneTest, ABonusPickupInAGamePlaysTheTune) {
   // F then G: the skier stands at column 16 when the marker reaches its top row at pass 17.
   const std::string script =
       "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1 F\nkey 5 G\nend 26\n";
-  platform::HeadlessMachine headless;
+  platform::HeadlessFrontend headless;
   headless.logTones(true);
   platform::ReplayMachine replay(headless, platform::RecordingReader::fromText(script));
   console::Console console(replay);

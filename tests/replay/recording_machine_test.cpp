@@ -2,7 +2,7 @@
 // The recording machine: what it writes, that it passes the same input on, that a replay of its
 // file delivers exactly what it saw, and how its file is opened.
 #include "platform/replay/recording_machine.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/page_hash.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/page_hash.h"
 #include "platform/replay/replay_machine.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/log_sink.h"
@@ -104,7 +104,7 @@ TEST(RecordingMachine, ItsFileReplaysToTheSameInput) {
   auto recording = parseRecording(out.str(), error);
   ASSERT_TRUE(recording.has_value()) << error.text();
   EXPECT_EQ(recording->pace().framesPerSecond(), 30.0);
-  HeadlessMachine headless(recording->pace());
+  HeadlessFrontend headless(recording->pace());
   ReplayMachine replay(headless, RecordingReader::fromText(out.str()));
   EXPECT_EQ(replay.startTime().hundredths, 3646520);
   LogSink replayed;
@@ -147,7 +147,7 @@ TEST(RecordingMachine, AnEndAskedForByTheInnerMachineEndsTheFileWhereTheRunStopp
   RecordingError error;
   auto recording = parseRecording(text, error);
   ASSERT_TRUE(recording.has_value()) << error.text();
-  HeadlessMachine headless;
+  HeadlessFrontend headless;
   ReplayMachine replay(headless, RecordingReader::fromText(text));
   LogSink replayed;
   replay.waitInput(replayed, 0);

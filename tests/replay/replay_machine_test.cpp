@@ -2,12 +2,12 @@
 // The replay machine: what it delivers when, its check lines and its end, and what it lets through
 // from the machine under it.
 #include "platform/replay/replay_machine.h"
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_machine.h"
-#include "platform/replay/page_hash.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/recording/page_hash.h"
 #include "tests/support/log_sink.h"
 #include "tests/support/recorded_events.h"
 
@@ -28,7 +28,7 @@ const std::string kBlankHash = hashText(pageHash(console::TextPage{}));
 
 class ReplayMachineTest : public ::testing::Test {
  protected:
-  HeadlessMachine headless_;
+  HeadlessFrontend headless_;
   LogSink sink_;
   console::TextPage page_;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "platform/replay/recording.h"
+#include "platform/recording/recording.h"
 
 namespace slivo_test {
 

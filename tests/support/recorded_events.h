@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/replay/recording.h"
+#include "platform/recording/recording.h"
 #include "tests/support/scripted_machine.h"
 
 namespace slivo_test {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The recording's writer: one line a record, each written whole and flushed at once.
-#include "platform/replay/recording_writer.h"
+#include "platform/recording/recording_writer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <utility>
 
-#include "platform/replay/classic_number.h"
-#include "platform/replay/page_hash.h"
+#include "platform/recording/page_hash.h"
+#include "platform/shared/locale_free_number.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/replay/page_hash.h"
-#include "platform/replay/screen_dump.h"
+#include "platform/recording/page_hash.h"
+#include "platform/shared/screen_dump.h"
 
 namespace platform {
 namespace {

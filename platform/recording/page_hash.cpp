@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // FNV-1a over the text page.
-#include "platform/replay/page_hash.h"
+#include "platform/recording/page_hash.h"
 
 namespace platform {
 

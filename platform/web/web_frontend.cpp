@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The browser frontend's Machine.
-#include "platform/web/web_machine.h"
+#include "platform/web/web_frontend.h"
 
 #include <emscripten.h>
 
@@ -26,7 +26,7 @@ static_assert(kHeight == vga::kTextHeight + 2 * kBorderPixels);
 constexpr double kMaxSleepMs = 100;
 }  // namespace
 
-WebMachine::WebMachine(console::Pace pace)
+WebFrontend::WebFrontend(console::Pace pace)
     : pace_(pace),
       pacer_(pace.frameSeconds()),
       pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
@@ -37,17 +37,17 @@ WebMachine::WebMachine(console::Pace pace)
   redraw(true);
 }
 
-void WebMachine::connectTones(console::ToneSource& tones) {
+void WebFrontend::connectTones(console::ToneSource& tones) {
   tones_.connect(tones);
 }
 
-console::TimeOfDay WebMachine::startTime() {
+console::TimeOfDay WebFrontend::startTime() {
   return console::TimeOfDay{slivo_web_local_hundredths()};
 }
 
-void WebMachine::present(const console::TextPage& page,
-                         const console::CursorState& cursor,
-                         int border) {
+void WebFrontend::present(const console::TextPage& page,
+                          const console::CursorState& cursor,
+                          int border) {
   page_ = page;
   cursor_ = cursor;
   const bool borderChanged = border != border_;
@@ -56,7 +56,7 @@ void WebMachine::present(const console::TextPage& page,
   redraw(borderChanged);
 }
 
-void WebMachine::redraw(bool whole) {
+void WebFrontend::redraw(bool whole) {
   if (takeCanvasSize()) whole = true;
   const vga::BlinkPhase blink = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
   const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
@@ -76,7 +76,7 @@ void WebMachine::redraw(bool whole) {
   drawn_ = {page_, cursor_, blink};
 }
 
-bool WebMachine::takeCanvasSize() {
+bool WebFrontend::takeCanvasSize() {
   int size[2] = {};
   slivo_web_canvas_size(size);
   // Before the page's layout, and for a canvas laid out to nothing, the picture's own size.
@@ -88,7 +88,7 @@ bool WebMachine::takeCanvasSize() {
   return true;
 }
 
-void WebMachine::show(vga::RowRange changed) {
+void WebFrontend::show(vga::RowRange changed) {
   const int width = scaler_.targetWidth();
   const vga::Region region = scaler_.scale(pixels_.data(), kWidth, changed, scaled_.data(), width);
   if (region.empty()) return;
@@ -96,13 +96,13 @@ void WebMachine::show(vga::RowRange changed) {
                     region.height);
 }
 
-double WebMachine::elapsedMs() const {
+double WebFrontend::elapsedMs() const {
   return emscripten_get_now() - startMs_;
 }
 
 // Frames keep to absolute deadlines, one frame's length apart, so that the time a frame spends
 // computing and a timer's lateness do not add up into a slower pace.
-void WebMachine::waitFrame() {
+void WebFrontend::waitFrame() {
   showLineEditorWaiting(false);
   // A hidden page (another tab, a minimised window) pauses the game: no frame passes, so its clock
   // stands still, and the pace starts again from the moment the page is shown.
@@ -112,11 +112,11 @@ void WebMachine::waitFrame() {
   sleepUntil(emscripten_get_now() + leftMs);
 }
 
-void WebMachine::pollInput(console::InputSink& sink, std::int64_t) {
+void WebFrontend::pollInput(console::InputSink& sink, std::int64_t) {
   deliverInput(sink, false);
 }
 
-void WebMachine::waitInput(console::InputSink& sink, std::int64_t) {
+void WebFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   showLineEditorWaiting(true);
   while (!deliverInput(sink, true))
     idle(kMaxSleepMs);
@@ -124,25 +124,25 @@ void WebMachine::waitInput(console::InputSink& sink, std::int64_t) {
   pacer_.restartAt(FramePacer::Clock::now());
 }
 
-void WebMachine::showLineEditorWaiting(bool waiting) {
+void WebFrontend::showLineEditorWaiting(bool waiting) {
   if (waiting == lineEditorShown_) return;
   lineEditorShown_ = waiting;
   slivo_web_line_editor(waiting ? 1 : 0);
 }
 
-void WebMachine::tonesQueued() {
+void WebFrontend::tonesQueued() {
   tones_.tonesQueued();
 }
 
-void WebMachine::waitForTones(console::ToneSource& tones) {
+void WebFrontend::waitForTones(console::ToneSource& tones) {
   tones_.waitForTones(tones);
 }
 
-void WebMachine::silence() {
+void WebFrontend::silence() {
   tones_.silence();
 }
 
-void WebMachine::sleepUntil(double deadlineMs) {
+void WebFrontend::sleepUntil(double deadlineMs) {
   for (;;) {
     const double leftMs = deadlineMs - emscripten_get_now();
     if (leftMs <= 0) break;
@@ -151,7 +151,7 @@ void WebMachine::sleepUntil(double deadlineMs) {
   tones_.pump();
 }
 
-void WebMachine::idle(double maxMs) {
+void WebFrontend::idle(double maxMs) {
   tones_.pump();
   double sleepMs = std::min(maxMs, kMaxSleepMs);
   // A page laid out anew (a turned phone, a resized window) gets its picture at once.
@@ -164,7 +164,7 @@ void WebMachine::idle(double maxMs) {
   emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));
 }
 
-bool WebMachine::deliverInput(console::InputSink& sink, bool atQuestion) {
+bool WebFrontend::deliverInput(console::InputSink& sink, bool atQuestion) {
   bool delivered = false;
   for (int key = slivo_web_take_key(); key >= 0; key = slivo_web_take_key()) {
     if (key & kExtendedKey) {
@@ -181,7 +181,7 @@ bool WebMachine::deliverInput(console::InputSink& sink, bool atQuestion) {
   return delivered;
 }
 
-void WebMachine::pollGamepad(console::InputSink& sink, bool atQuestion, bool& delivered) {
+void WebFrontend::pollGamepad(console::InputSink& sink, bool atQuestion, bool& delivered) {
   int words[8] = {};
   slivo_web_read_gamepads(words);
   std::array<std::optional<PadState>, 2> pads;
@@ -224,7 +224,7 @@ void WebMachine::pollGamepad(console::InputSink& sink, bool atQuestion, bool& de
   }
 }
 
-void WebMachine::waitForRestart(const std::string& message, const std::string& recording) {
+void WebFrontend::waitForRestart(const std::string& message, const std::string& recording) {
   slivo_web_ended(message.c_str(), recording.c_str());
   while (slivo_web_take_restart() == 0)
     idle(kMaxSleepMs);

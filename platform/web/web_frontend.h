@@ -23,9 +23,9 @@ namespace platform::web {
 // One run of the program; the page's script is set up once before the first (slivo_web_init). Every
 // wait (a frame's slot, the line editor's wait for a key) sleeps with emscripten_sleep, so the
 // program's blocking flow yields to the browser's event loop.
-class WebMachine final : public console::Machine {
+class WebFrontend final : public console::Machine {
  public:
-  explicit WebMachine(console::Pace pace = {});
+  explicit WebFrontend(console::Pace pace = {});
 
   void connectTones(console::ToneSource& tones) override;
   void disconnectTones() override { tones_.disconnect(); }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The headless frontend's page, input and tone clock.
-#include "platform/headless/headless_machine.h"
+#include "platform/headless/headless_frontend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,18 +12,18 @@ const console::TextPage kBlankPage{};
 
 }  // namespace
 
-HeadlessMachine::HeadlessMachine(console::Pace pace, console::TimeOfDay start)
+HeadlessFrontend::HeadlessFrontend(console::Pace pace, console::TimeOfDay start)
     : pace_(pace), ticksPerFrame_(pace.musicTicksPerFrame()), start_(start), page_(&kBlankPage) {}
 
-void HeadlessMachine::present(const console::TextPage& page,
-                              const console::CursorState& cursor,
-                              int border) {
+void HeadlessFrontend::present(const console::TextPage& page,
+                               const console::CursorState& cursor,
+                               int border) {
   page_ = &page;
   cursor_ = cursor;
   border_ = border;
 }
 
-void HeadlessMachine::pollInput(console::InputSink&, std::int64_t frame) {
+void HeadlessFrontend::pollInput(console::InputSink&, std::int64_t frame) {
   // The PC timer's rate is exactly 32 ticks a frame; other rates go to the nearest whole tick.
   const std::int64_t frameTick =
       pace_.isPcTimer() ? frame * 32 : std::llround(static_cast<double>(frame) * ticksPerFrame_);
@@ -32,27 +32,27 @@ void HeadlessMachine::pollInput(console::InputSink&, std::int64_t frame) {
   if (!idle_ && busyUntilTick_ <= nowTick_ && tones_ != nullptr) take(*tones_);
 }
 
-void HeadlessMachine::waitInput(console::InputSink& sink, std::int64_t) {
+void HeadlessFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   sink.endRequested(console::EndKind::kStop, 0, "");
 }
 
-void HeadlessMachine::tonesQueued() {
+void HeadlessFrontend::tonesQueued() {
   if (tones_ != nullptr && (idle_ || busyUntilTick_ <= nowTick_)) take(*tones_);
 }
 
-void HeadlessMachine::waitForTones(console::ToneSource& tones) {
+void HeadlessFrontend::waitForTones(console::ToneSource& tones) {
   if (!idle_) nowTick_ = std::max(nowTick_, busyUntilTick_);
   take(tones);
 }
 
-void HeadlessMachine::silence() {
+void HeadlessFrontend::silence() {
   idle_ = true;
   busyUntilTick_ = nowTick_;
 }
 
 // Takes every entry that starts by now. An entry follows the previous one without a gap; after the
 // player fell idle it starts now, the tick of the frame in which it was queued.
-void HeadlessMachine::take(console::ToneSource& tones) {
+void HeadlessFrontend::take(console::ToneSource& tones) {
   while (idle_ || busyUntilTick_ <= nowTick_) {
     auto tone = tones.takeTone();
     if (!tone) {

@@ -14,7 +14,7 @@
 
 namespace platform {
 
-class HeadlessMachine final : public console::Machine {
+class HeadlessFrontend final : public console::Machine {
  public:
   // A tone taken from the tune player, in music ticks from the start of the run.
   struct SoundedTone {
@@ -24,7 +24,7 @@ class HeadlessMachine final : public console::Machine {
     friend bool operator==(const SoundedTone&, const SoundedTone&) = default;
   };
 
-  explicit HeadlessMachine(console::Pace pace = {}, console::TimeOfDay start = {});
+  explicit HeadlessFrontend(console::Pace pace = {}, console::TimeOfDay start = {});
 
   void setStartTime(console::TimeOfDay start) { start_ = start; }
   // When on, every sounding tone taken (not the silent entries) is kept in toneLog().

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The headless machine: the tone clock that runs on frames, the page it keeps, and its end.
-#include "platform/headless/headless_machine.h"
+#include "platform/headless/headless_frontend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace platform {
 
-void PrintTo(const HeadlessMachine::SoundedTone& tone, std::ostream* out) {
+void PrintTo(const HeadlessFrontend::SoundedTone& tone, std::ostream* out) {
   *out << "{" << tone.startTick << ", " << tone.frequencyHz << " Hz, " << tone.durationTicks << "}";
 }
 
@@ -18,7 +18,7 @@ namespace {
 
 using slivo_test::LogSink;
 using ToneQueue = slivo_test::QueuedTones;
-using Sounded = HeadlessMachine::SoundedTone;
+using Sounded = HeadlessFrontend::SoundedTone;
 using Log = std::vector<Sounded>;
 
 class HeadlessToneClock : public ::testing::Test {
@@ -33,7 +33,7 @@ class HeadlessToneClock : public ::testing::Test {
     machine_.tonesQueued();
   }
 
-  HeadlessMachine machine_;
+  HeadlessFrontend machine_;
   ToneQueue tones_;
   LogSink sink_;
 };
@@ -86,8 +86,8 @@ TEST_F(HeadlessToneClock, SilenceDropsTheSoundingEntry) {
   EXPECT_EQ(machine_.toneLog().back(), (Sounded{64, 880, 10}));
 }
 
-TEST(HeadlessMachine, SoundsTheGamesTuneFromTheFrameItWasPlayedIn) {
-  HeadlessMachine machine;
+TEST(HeadlessFrontend, SoundsTheGamesTuneFromTheFrameItWasPlayedIn) {
+  HeadlessFrontend machine;
   machine.logTones(true);
   console::Console console(machine);
   for (int n = 0; n < 10; ++n)
@@ -102,9 +102,9 @@ TEST(HeadlessMachine, SoundsTheGamesTuneFromTheFrameItWasPlayedIn) {
   EXPECT_EQ(machine.toneLog(), expected);
 }
 
-TEST(HeadlessMachine, RunsTheToneClockAtAnotherPace) {
+TEST(HeadlessFrontend, RunsTheToneClockAtAnotherPace) {
   // Ten music ticks a frame.
-  HeadlessMachine machine(console::Pace::perSecond(console::kTimerHz / 2048.0 / 10.0));
+  HeadlessFrontend machine(console::Pace::perSecond(console::kTimerHz / 2048.0 / 10.0));
   ToneQueue tones;
   LogSink sink;
   machine.connectTones(tones);
@@ -116,8 +116,8 @@ TEST(HeadlessMachine, RunsTheToneClockAtAnotherPace) {
   EXPECT_EQ(machine.toneLog(), (Log{{70, 440, 3}}));
 }
 
-TEST(HeadlessMachine, KeepsThePresentedPageAndEndsWhenInputIsAwaited) {
-  HeadlessMachine machine(console::Pace(), console::TimeOfDay{123});
+TEST(HeadlessFrontend, KeepsThePresentedPageAndEndsWhenInputIsAwaited) {
+  HeadlessFrontend machine(console::Pace(), console::TimeOfDay{123});
   EXPECT_EQ(machine.startTime().hundredths, 123);
   machine.setStartTime(console::TimeOfDay{456});
   EXPECT_EQ(machine.startTime().hundredths, 456);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/pace.h"
-#include "platform/replay/recording.h"
+#include "platform/recording/recording.h"
 
 namespace platform {
 

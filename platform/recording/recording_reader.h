@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/pace.h"
-#include "platform/replay/recording.h"
+#include "platform/recording/recording.h"
 
 namespace platform {
 

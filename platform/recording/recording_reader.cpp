@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The recording's reader: line by line, each record checked, every fault named with its line.
-#include "platform/replay/recording_reader.h"
+#include "platform/recording/recording_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/replay/classic_number.h"
-#include "platform/replay/page_hash.h"
+#include "platform/recording/page_hash.h"
+#include "platform/shared/locale_free_number.h"
 #include "platform/shared/quoted_text.h"
 
 namespace platform {

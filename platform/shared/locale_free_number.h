@@ -15,7 +15,7 @@ namespace platform {
 
 // A number in the classic locale, whatever the user's (streams rather than from_chars, which not
 // every toolchain we build with has for floating point).
-inline bool readClassicNumber(std::string_view text, double& value) {
+inline bool readLocaleFreeNumber(std::string_view text, double& value) {
   std::istringstream in{std::string(text)};
   in.imbue(std::locale::classic());
   in >> value;
@@ -39,7 +39,7 @@ inline std::optional<double> readSpeed(std::string_view text) {
   }
   if (digits == 0 || digits > 30) return std::nullopt;
   double value = 0;
-  if (!readClassicNumber(text, value)) return std::nullopt;
+  if (!readLocaleFreeNumber(text, value)) return std::nullopt;
   if (!console::Pace::accepts(value)) return std::nullopt;
   return value;
 }
@@ -53,7 +53,7 @@ inline std::string shortestFixed(double value) {
     out << std::fixed << std::setprecision(decimals) << value;
     text = out.str();
     double back = 0;
-    if (readClassicNumber(text, back) && back == value) break;
+    if (readLocaleFreeNumber(text, back) && back == value) break;
   }
   return text;
 }

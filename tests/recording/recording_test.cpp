@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Recording files: what the parser refuses and where, what it accepts, the key escapes, and the
 // writer read back.
-#include "platform/replay/recording.h"
-#include "platform/replay/recording_reader.h"
-#include "platform/replay/recording_writer.h"
+#include "platform/recording/recording.h"
+#include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 
 #include <gtest/gtest.h>
 

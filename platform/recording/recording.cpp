@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Recording files: the events, the key escapes and the clock's text.
-#include "platform/replay/recording.h"
+#include "platform/recording/recording.h"
 
 #include <cassert>
 

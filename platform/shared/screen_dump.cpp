@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The screen dump, built as one string.
-#include "platform/replay/screen_dump.h"
+#include "platform/shared/screen_dump.h"
 
 #include "platform/shared/cp437.h"
 
