@@ -13,8 +13,8 @@
 namespace app {
 
 struct Frontend {
-  const char* name;   // as --frontend takes it
-  const char* needs;  // what a build without it lacked, for the refusal
+  const char* name;                // as --frontend takes it
+  const char* needs;               // what a build without it lacked, for the refusal
   platform::FrontendFactory open;  // null when this build does not have it
   bool printsPage;                 // prints the screen dump when the run ends
 };

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,12 +171,49 @@ TEST(OptionsTest, EachCallStartsAfresh) {
 TEST(OptionsTest, HelpListsEveryOptionWithItsValuesAndTheHomePage) {
   const std::string help = usageText();
   for (const char* part :
-       {"--window", "--fullscreen", "--aspect=SHAPE", "4:3", "square", "--scale=HOW", "sharp",
-        "integer", "--speed=N", "--mute", "--sound", "--record=FILE", "--force", "--play=FILE",
-        "--headless", "--verify=FILE", "-h, --help", "--version", "Report bugs"}) {
+       {"--frontend=NAME", "--window",      "--fullscreen",  "--aspect=SHAPE", "4:3",
+        "square",          "--scale=HOW",   "sharp",         "integer",        "--speed=N",
+        "--mute",          "--sound",       "--record=FILE", "--force",        "--play=FILE",
+        "--headless",      "--verify=FILE", "-h, --help",    "--version",      "Report bugs",
+        "0 when",          "2 for",         "3 when",        "4 when",         "128+N"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help.find("<" SLIVO_HOMEPAGE ">\n"), std::string::npos);
+}
+
+std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(SLIVO_SOURCE_DIR) + "/" + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The part of `text` from the line `heading` to the next line starting with `next`.
+std::string section(const std::string& text, const std::string& heading, const std::string& next) {
+  const std::size_t start = text.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find("\n" + next, start + heading.size() + 2);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(OptionsTest, TheManualPageHasAnEntryForExactlyTheOptionsOfTheTable) {
+  const std::string options = section(sourceFile("data/slivo.6.in"), ".SH OPTIONS", ".SH ");
+  ASSERT_FALSE(options.empty()) << "no OPTIONS section in data/slivo.6.in";
+  // An entry is a .TP line, then the line that names its option: .B \-\-name, .BI "\-\-name X"...
+  std::set<std::string> entries;
+  const std::regex entry(R"(\n\.TP\n\.B[IR]* "?\\-\\-([a-z][a-z-]*))");
+  for (std::sregex_iterator i(options.begin(), options.end(), entry), end; i != end; ++i)
+    entries.insert((*i)[1]);
+  const std::vector<std::string> names = optionNames();
+  EXPECT_EQ(entries, std::set<std::string>(names.begin(), names.end()));
+}
+
+TEST(OptionsTest, TheReadmesCommandLineMentionsEveryOption) {
+  const std::string commandLine = section(sourceFile("README.md"), "## Command line", "## ");
+  ASSERT_FALSE(commandLine.empty()) << "no Command line section in README.md";
+  for (const std::string& name : optionNames()) {
+    EXPECT_TRUE(std::regex_search(commandLine, std::regex("--" + name + "\\b"))) << name;
+  }
 }
 
 TEST(OptionsTest, VersionHasTheNoticesThenWhatWasBuiltIn) {
