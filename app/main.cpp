@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frontends.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/verify.h"
@@ -21,7 +22,6 @@
 #include "console/exit_status.h"
 #include "platform/devices.h"
 #include "platform/frontend.h"
-#include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/replay/recording_machine.h"
@@ -74,26 +74,15 @@ Outcome verify(const std::string& path) {
   return outcome;
 }
 
-// The frontend the command line asks for: the one place that picks among them.
-std::unique_ptr<console::Machine> makeFrontend(const Options& o,
-                                               const platform::FrontendOptions& frontendOptions,
-                                               const console::Pace& pace) {
-  if (o.headless) return std::make_unique<platform::HeadlessFrontend>(pace);
-  if (o.window) {
-#ifdef SLIVO_HAVE_WINDOW
-    return platform::makeWindowFrontend(frontendOptions);
-#else
-    throw console::ProgramEnd{console::kExitRefused,
-                              "slivo: this build has no window frontend (it needs SDL2)"};
-#endif
+// The frontend the command line asks for, from the table of frontends.
+std::unique_ptr<console::Machine> makeFrontend(const Frontend& frontend,
+                                               const platform::FrontendOptions& options) {
+  if (frontend.open == nullptr) {
+    throw console::ProgramEnd{console::kExitRefused, std::string("slivo: this build has no ") +
+                                                         frontend.name + " frontend (it needs " +
+                                                         frontend.needs + ")"};
   }
-#ifdef SLIVO_HAVE_TERMINAL
-  return platform::makeTerminalFrontend(frontendOptions);
-#else
-  (void)frontendOptions;
-  throw console::ProgramEnd{console::kExitRefused,
-                            "slivo: this build has no terminal frontend (it needs ncurses)"};
-#endif
+  return frontend.open(options);
 }
 
 Outcome run(const Options& o) {
@@ -138,14 +127,14 @@ Outcome run(const Options& o) {
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
   frontendOptions.breakStops = session.replay != nullptr;
-  frontendOptions.fullscreen = o.fullscreen;
-  frontendOptions.squarePixels = o.squarePixels;
-  frontendOptions.integerScale = o.integerScale;
+  frontendOptions.window = {o.fullscreen, o.squarePixels, o.integerScale};
+  frontendOptions.headless.gamePace = gamePace;
+  const Frontend* chosen = findFrontend(o.frontend);  // a name parseOptions took
 
   Outcome outcome;
   std::string dump;
   {
-    std::unique_ptr<console::Machine> frontend = makeFrontend(o, frontendOptions, gamePace);
+    std::unique_ptr<console::Machine> frontend = makeFrontend(*chosen, frontendOptions);
     std::unique_ptr<std::ostream> recordFile;
     if (o.recordFile) {
       std::string error;
@@ -161,7 +150,7 @@ Outcome run(const Options& o) {
       outcome.message = result.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
     }
     // A recording found malformed as it is read prints only what is wrong with it.
-    if (o.headless && result.status != console::kExitRefused) {
+    if (chosen->printsPage && result.status != console::kExitRefused) {
       dump = platform::screenDump(result.page, result.cursor);
     }
   }  // the frontend hands the terminal back here, before anything is printed
@@ -178,13 +167,9 @@ Outcome run(const Options& o) {
 
 // What --version says this build has.
 std::string builtIn() {
-  std::string frontends = "headless";
-#ifdef SLIVO_HAVE_TERMINAL
-  frontends += ", terminal";
-#endif
-#ifdef SLIVO_HAVE_WINDOW
-  frontends += ", window";
-#endif
+  std::string frontends;
+  for (const std::string& name : builtFrontendNames())
+    frontends += (frontends.empty() ? "" : ", ") + name;
   return "frontends: " + frontends + "\nsound: " + platform::toneDriverNames() +
          "\ngamepads: " + platform::gamepadDriverNames() + "\n";
 }
@@ -214,7 +199,7 @@ int main(int argc, char** argv) {
   using namespace app;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  auto options = parseOptions(args, error);
+  auto options = parseOptions(args, builtFrontendNames(), error);
   if (!options) {
     std::fprintf(stderr, "slivo: %s\n", error.c_str());
     return console::kExitRefused;

@@ -5,7 +5,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <string_view>
+
+#include "console/exit_status.h"
 
 #include "platform/shared/locale_free_number.h"
 #include "platform/shared/quoted_text.h"
@@ -13,55 +16,201 @@
 namespace app {
 namespace {
 
-// getopt_long's codes for the long options; above every character, so that -h stays apart.
-enum Code : int {
-  kHelp = 256,
-  kVersion,
-  kWindow,
-  kHeadless,
-  kMute,
-  kSound,
-  kForce,
-  kFullscreen,
-  kAspect,
-  kScale,
-  kSpeed,
-  kRecord,
-  kPlay,
-  kVerify,
+// What an option does to the options; false with `error` set refuses its value. Null for the
+// choices of a frontend, which are weighed once the whole command line is read.
+using Apply = bool (*)(Options& o, const std::string& value, std::string& error);
+
+// An option: getopt_long's long option and --help's lines are made from this table alone.
+struct Spec {
+  const char* name;
+  const char* argument;  // shown in --help as --name=ARGUMENT; null for an option without a value
+  const char* help;      // --help's text: lines after the first are indented under it
+  Apply apply;
+  // The frontends the option belongs to, space-separated; empty for every frontend.
+  std::string_view goesWith = {};
+  bool plays = true;  // false for the options that do not start a game (--verify refuses the rest)
+  char shortName = 0;
+  // The frontend the option chooses; "" for --frontend, which names it in its value.
+  const char* chooses = nullptr;
 };
 
-constexpr option kLongOptions[] = {
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"window", no_argument, nullptr, kWindow},
-    {"headless", no_argument, nullptr, kHeadless},
-    {"mute", no_argument, nullptr, kMute},
-    {"sound", no_argument, nullptr, kSound},
-    {"force", no_argument, nullptr, kForce},
-    {"fullscreen", no_argument, nullptr, kFullscreen},
-    {"aspect", required_argument, nullptr, kAspect},
-    {"scale", required_argument, nullptr, kScale},
-    {"speed", required_argument, nullptr, kSpeed},
-    {"record", required_argument, nullptr, kRecord},
-    {"play", required_argument, nullptr, kPlay},
-    {"verify", required_argument, nullptr, kVerify},
-    {nullptr, 0, nullptr, 0},
+const Spec kSpecs[] = {
+    {"frontend",
+     "NAME",
+     "where to play: terminal (the default), window, or\n"
+     "headless (with --play: no display, no sound, no\n"
+     "waiting; print the screen when the replay ends)",
+     nullptr,
+     {},
+     true,
+     0,
+     ""},
+    {"window", nullptr, "the same as --frontend=window", nullptr, {}, true, 0, "window"},
+    {"fullscreen", nullptr, "start the window in fullscreen (Alt+Enter toggles)",
+     [](Options& o, const std::string&, std::string&) { return o.fullscreen = true; }, "window"},
+    {"aspect", "SHAPE",
+     "the window's picture: 4:3 (the default, as a period monitor\n"
+     "showed it) or square (its 720x400 pixels square)",
+     [](Options& o, const std::string& value, std::string& error) {
+       if (value != "4:3" && value != "square") {
+         error = "--aspect takes 4:3 or square, not " + platform::quoted(value);
+         return false;
+       }
+       o.squarePixels = value == "square";
+       return true;
+     },
+     "window"},
+    {"scale", "HOW",
+     "the window's scaling: sharp (the default) or integer (whole\n"
+     "multiples only)",
+     [](Options& o, const std::string& value, std::string& error) {
+       if (value != "sharp" && value != "integer") {
+         error = "--scale takes sharp or integer, not " + platform::quoted(value);
+         return false;
+       }
+       o.integerScale = value == "integer";
+       return true;
+     },
+     "window"},
+    {"speed", "N",
+     "N passes a second instead of 18.2; N is digits with an\n"
+     "optional fraction, from 0.001 to 1000000000",
+     [](Options& o, const std::string& value, std::string& error) {
+       o.speed = platform::readSpeed(value);
+       if (!o.speed) {
+         error = "--speed takes a number from 0.001 to 1000000000, not " + platform::quoted(value);
+       }
+       return o.speed.has_value();
+     }},
+    {"mute", nullptr, "no sound",
+     [](Options& o, const std::string&, std::string&) { return o.mute = true; }},
+    {"sound", nullptr, "sound even over ssh",
+     [](Options& o, const std::string&, std::string&) { return o.sound = true; }},
+    {"record", "FILE", "play, and write every input to FILE as it happens",
+     [](Options& o, const std::string& value, std::string&) {
+       o.recordFile = value;
+       return true;
+     }},
+    {"force", nullptr, "let --record overwrite an existing FILE",
+     [](Options& o, const std::string&, std::string&) { return o.force = true; }},
+    {"play", "FILE", "replay FILE at the game's pace, then end",
+     [](Options& o, const std::string& value, std::string&) {
+       o.playFile = value;
+       return true;
+     }},
+    {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
+    {"verify",
+     "FILE",
+     "replay FILE headless and print every game's score and\n"
+     "whether every check of the screen held",
+     [](Options& o, const std::string& value, std::string&) {
+       o.verifyFile = value;
+       return true;
+     },
+     {},
+     false},
+    {"help",
+     nullptr,
+     "show this text and end",
+     [](Options& o, const std::string&, std::string&) { return o.help = true; },
+     {},
+     false,
+     'h'},
+    {"version",
+     nullptr,
+     "show the version and end",
+     [](Options& o, const std::string&, std::string&) { return o.version = true; },
+     {},
+     false},
 };
+
+constexpr std::size_t kSpecCount = sizeof kSpecs / sizeof kSpecs[0];
+
+// getopt_long's code for kSpecs[i] is kFirstCode + i: above every character, so that -h stays
+// apart.
+constexpr int kFirstCode = 256;
+
+// getopt_long's table, made from kSpecs, with its closing row.
+const std::vector<option>& longOptions() {
+  static const std::vector<option> table = [] {
+    std::vector<option> rows;
+    for (std::size_t i = 0; i < kSpecCount; ++i) {
+      rows.push_back({kSpecs[i].name, kSpecs[i].argument ? required_argument : no_argument, nullptr,
+                      kFirstCode + static_cast<int>(i)});
+    }
+    rows.push_back({nullptr, 0, nullptr, 0});
+    return rows;
+  }();
+  return table;
+}
 
 // "+": options stop at the first operand, as nothing of the command line is reordered; ":": a
 // missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = "+:h";
+std::string shortOptions() {
+  std::string letters = "+:";
+  for (const Spec& spec : kSpecs) {
+    if (spec.shortName != 0) letters += spec.shortName;
+  }
+  return letters;
+}
 
-const option* longOption(int code) {
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (o->val == code) return o;
+// The option of a getopt_long code or short letter; null for neither.
+const Spec* specOf(int code) {
+  if (code >= kFirstCode && code < kFirstCode + static_cast<int>(kSpecCount)) {
+    return &kSpecs[code - kFirstCode];
+  }
+  for (const Spec& spec : kSpecs) {
+    if (spec.shortName != 0 && spec.shortName == code) return &spec;
   }
   return nullptr;
 }
 
-std::string dashed(const option& o) {
-  return std::string("--") + o.name;
+std::string dashed(const Spec& spec) {
+  return std::string("--") + spec.name;
+}
+
+// How the command line chooses `frontend`: its own option where it has one, else --frontend=NAME.
+std::string choosing(std::string_view frontend) {
+  for (const Spec& spec : kSpecs) {
+    if (spec.chooses != nullptr && frontend == spec.chooses) return dashed(spec);
+  }
+  return "--frontend=" + std::string(frontend);
+}
+
+// The refusal of an option given without a frontend it belongs to: "--fullscreen goes with
+// --window", or "... with --window or --frontend=NAME" for one that several frontends take.
+std::string goesWithText(const Spec& spec) {
+  std::string text = dashed(spec) + " goes with ";
+  std::string_view rest = spec.goesWith;
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view name = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (name.empty()) continue;
+    text += (first ? "" : " or ") + choosing(name);
+    first = false;
+  }
+  return text;
+}
+
+bool goesWith(const Spec& spec, std::string_view frontend) {
+  std::string_view rest = spec.goesWith;
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == frontend) return true;
+    if (space == std::string_view::npos) break;
+    rest = rest.substr(space + 1);
+  }
+  return false;
+}
+
+// "a, b or c".
+std::string listed(std::span<const std::string> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return names.empty() ? "none" : text;
 }
 
 // The message for an argument that getopt_long refused as a long option: unknown, or an
@@ -71,10 +220,10 @@ std::string refusedLongOption(std::string_view arg) {
   const std::string_view name = given.substr(2);
   std::string possibilities;
   int matches = 0;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (std::string_view(o->name).starts_with(name)) {
+  for (const Spec& spec : kSpecs) {
+    if (std::string_view(spec.name).starts_with(name)) {
       ++matches;
-      possibilities += " '" + dashed(*o) + "'";
+      possibilities += " '" + dashed(spec) + "'";
     }
   }
   if (matches > 1) {
@@ -85,36 +234,42 @@ std::string refusedLongOption(std::string_view arg) {
 
 }  // namespace
 
+std::vector<std::string> optionNames() {
+  std::vector<std::string> names;
+  for (const Spec& spec : kSpecs)
+    names.emplace_back(spec.name);
+  return names;
+}
+
 std::string usageText() {
-  return "Usage: slivo [OPTION]...\n"
-         "Steer a skier between the trees on a PC text screen: F left, G straight on, H right,\n"
-         "or a joystick.\n"
-         "At the question, a gamepad's Start or bottom button answers Y, Back or right button N.\n"
-         "\n"
-         "      --window            play in a window instead of the terminal\n"
-         "      --fullscreen        start the window in fullscreen (Alt+Enter toggles)\n"
-         "      --aspect=SHAPE      the window's picture: 4:3 (the default, as a period monitor\n"
-         "                            showed it) or square (its 720x400 pixels square)\n"
-         "      --scale=HOW         the window's scaling: sharp (the default) or integer (whole\n"
-         "                            multiples only)\n"
-         "      --speed=N           N passes a second instead of 18.2; N is digits with an\n"
-         "                            optional fraction, from 0.001 to 1000000000\n"
-         "      --mute              no sound\n"
-         "      --sound             sound even over ssh\n"
-         "      --record=FILE       play, and write every input to FILE as it happens\n"
-         "      --force             let --record overwrite an existing FILE\n"
-         "      --play=FILE         replay FILE at the game's pace, then end\n"
-         "      --headless          with --play: no display, no sound, no waiting; print the\n"
-         "                            screen when the replay ends\n"
-         "      --verify=FILE       replay FILE headless and print every game's score and\n"
-         "                            whether every check of the screen held\n"
-         "  -h, --help              show this text and end\n"
-         "      --version           show the version and end\n"
-         "\n"
-         "Exit status: 0 when the program ends, 2 for a bad command line or file, 3 when a replay\n"
-         "diverges from its recording, 128+N after signal N.\n"
-         "\n"
-         "Report bugs and find the program at: <" SLIVO_HOMEPAGE ">\n";
+  std::string text =
+      "Usage: slivo [OPTION]...\n"
+      "Steer a skier between the trees on a PC text screen: F left, G straight on, H right,\n"
+      "or a joystick.\n"
+      "At the question, a gamepad's Start or bottom button answers Y, Back or right button N.\n"
+      "\n";
+  constexpr std::size_t kHelpColumn = 26;
+  for (const Spec& spec : kSpecs) {
+    std::string left = spec.shortName != 0 ? std::string("  -") + spec.shortName + ", " : "      ";
+    left += dashed(spec);
+    if (spec.argument != nullptr) left += std::string("=") + spec.argument;
+    left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+    std::string_view help = spec.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const std::size_t end = help.find('\n');
+      text += (first ? left : std::string(kHelpColumn + 2, ' ')) +
+              std::string(help.substr(0, end)) + "\n";
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  text += "\nExit status: " + std::to_string(console::kExitEnded) + " when the program ends, " +
+          std::to_string(console::kExitRefused) + " for a bad command line or file, " +
+          std::to_string(console::kExitDiverged) + " when a\nreplay diverges from its recording, " +
+          std::to_string(console::kExitRecordingFailed) +
+          " when the recording of --record cannot be\nwritten, " +
+          std::to_string(console::exitStatusForSignal(0)) + "+N after signal N.\n";
+  text += "\nReport bugs and find the program at: <" SLIVO_HOMEPAGE ">\n";
+  return text;
 }
 
 std::string versionText(const std::string& version, const std::string& builtIn) {
@@ -129,7 +284,9 @@ std::string versionText(const std::string& version, const std::string& builtIn) 
          builtIn;
 }
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<Options> parseOptions(const std::vector<std::string>& args,
+                                    std::span<const std::string> frontends,
+                                    std::string& error) {
   // getopt_long wants a C argv; the copies keep the caller's strings as they are.
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
@@ -140,96 +297,40 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     argv.push_back(arg.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
+  const std::string letters = shortOptions();
 
   Options o;
-  bool playing = false;  // any option but --verify, --help and --version
-  optind = 0;            // a fresh scan, whatever an earlier call left
-  opterr = 0;            // the messages are written below, quoted
+  std::vector<std::pair<const Spec*, std::string>> given;  // every option with its value
+  optind = 0;  // a fresh scan, whatever an earlier call left
+  opterr = 0;  // the messages are written below, quoted
   for (;;) {
-    const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    const int code = getopt_long(argc, argv.data(), letters.c_str(), longOptions().data(), nullptr);
     if (code == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
-    playing = playing || (code != kVerify && code != kHelp && code != 'h' && code != kVersion);
-    switch (code) {
-      case 'h':
-      case kHelp:
-        o.help = true;
-        break;
-      case kVersion:
-        o.version = true;
-        break;
-      case kWindow:
-        o.window = true;
-        break;
-      case kHeadless:
-        o.headless = true;
-        break;
-      case kMute:
-        o.mute = true;
-        break;
-      case kSound:
-        o.sound = true;
-        break;
-      case kForce:
-        o.force = true;
-        break;
-      case kFullscreen:
-        o.fullscreen = true;
-        break;
-      case kAspect:
-        if (value != "4:3" && value != "square") {
-          error = "--aspect takes 4:3 or square, not " + platform::quoted(value);
-          return std::nullopt;
-        }
-        o.squarePixels = value == "square";
-        break;
-      case kScale:
-        // "smooth" was this option's name for the default before "sharp".
-        if (value != "sharp" && value != "integer" && value != "smooth") {
-          error = "--scale takes sharp or integer, not " + platform::quoted(value);
-          return std::nullopt;
-        }
-        o.integerScale = value == "integer";
-        break;
-      case kSpeed: {
-        const std::optional<double> speed = platform::readSpeed(value);
-        if (!speed) {
-          error = "--speed takes a number from 0.001 to 1000000000, not " + platform::quoted(value);
-          return std::nullopt;
-        }
-        o.speed = speed;
-        break;
-      }
-      case kRecord:
-        o.recordFile = value;
-        break;
-      case kPlay:
-        o.playFile = value;
-        break;
-      case kVerify:
-        o.verifyFile = value;
-        break;
-      case ':':
-        if (const option* missing = longOption(optopt)) {
-          error = "option '" + dashed(*missing) + "' requires an argument";
-        } else {
-          error = "option requires an argument -- " +
-                  platform::quoted(std::string(1, static_cast<char>(optopt)));
-        }
-        return std::nullopt;
-      default: {  // '?'
-        if (const option* given = longOption(optopt)) {
-          error = "option '" + dashed(*given) + "' doesn't allow an argument";
-        } else if (optopt != 0) {
-          error = "invalid option -- " +
-                  platform::quoted(std::string(1, static_cast<char>(optopt))) +
-                  " (slivo --help lists the options)";
-        } else {
-          error = refusedLongOption(storage[static_cast<std::size_t>(optind - 1)]);
-        }
-        return std::nullopt;
-      }
+    if (const Spec* spec = specOf(code)) {
+      if (spec->apply != nullptr && !spec->apply(o, value, error)) return std::nullopt;
+      given.emplace_back(spec, value);
+      continue;
     }
+    if (code == ':') {
+      if (const Spec* missing = specOf(optopt); missing != nullptr && optopt >= kFirstCode) {
+        error = "option '" + dashed(*missing) + "' requires an argument";
+      } else {
+        error = "option requires an argument -- " +
+                platform::quoted(std::string(1, static_cast<char>(optopt)));
+      }
+      return std::nullopt;
+    }
+    // '?'
+    if (const Spec* spec = specOf(optopt); spec != nullptr && optopt >= kFirstCode) {
+      error = "option '" + dashed(*spec) + "' doesn't allow an argument";
+    } else if (optopt != 0) {
+      error = "invalid option -- " + platform::quoted(std::string(1, static_cast<char>(optopt))) +
+              " (slivo --help lists the options)";
+    } else {
+      error = refusedLongOption(storage[static_cast<std::size_t>(optind - 1)]);
+    }
+    return std::nullopt;
   }
   if (optind < argc) {
     error = "extra operand " + platform::quoted(storage[static_cast<std::size_t>(optind)]) +
@@ -237,17 +338,40 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     return std::nullopt;
   }
 
+  const bool playing =
+      std::any_of(given.begin(), given.end(), [](const auto& g) { return g.first->plays; });
   if (o.verifyFile && playing) {
     error = "--verify FILE takes no other option";
     return std::nullopt;
   }
-  if (o.headless && !o.playFile) {
-    error = "--headless needs --play FILE";
+  std::string chosen;  // the frontend's choice as the command line said it, for a second one
+  for (const auto& [spec, value] : given) {
+    if (spec->chooses == nullptr) continue;
+    const bool named = *spec->chooses == '\0';  // --frontend=NAME
+    const std::string name = named ? value : spec->chooses;
+    const std::string spelled = named ? "--frontend=" + platform::quoted(value) : dashed(*spec);
+    if (std::find(frontends.begin(), frontends.end(), name) == frontends.end()) {
+      error =
+          named ? "--frontend takes " + listed(frontends) + ", not " + platform::quoted(value)
+                : spelled + ": this build has no " + name + " frontend, only " + listed(frontends);
+      return std::nullopt;
+    }
+    if (!chosen.empty() && name != o.frontend) {
+      error = chosen + " and " + spelled + " exclude each other";
+      return std::nullopt;
+    }
+    o.frontend = name;
+    chosen = spelled;
+  }
+  if (o.frontend == "headless" && !o.playFile) {
+    error = choosing("headless") + " needs --play FILE";
     return std::nullopt;
   }
-  if (o.headless && o.window) {
-    error = "--headless and --window exclude each other";
-    return std::nullopt;
+  for (const auto& [spec, value] : given) {
+    if (!spec->goesWith.empty() && !goesWith(*spec, o.frontend)) {
+      error = goesWithText(*spec);
+      return std::nullopt;
+    }
   }
   if (o.playFile && o.recordFile) {
     error = "--play and --record exclude each other";

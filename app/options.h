@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,7 @@ namespace app {
 struct Options {
   bool help = false;
   bool version = false;
-  bool window = false;
-  bool headless = false;
+  std::string frontend = "terminal";  // --frontend, --window, --headless
   bool mute = false;
   bool sound = false;
   bool force = false;
@@ -26,11 +26,17 @@ struct Options {
 };
 
 // Parses argv[1..] as GNU programs do (getopt_long: --name=value or --name value, unambiguous
-// abbreviations of the long names, -h, "--" ending the options). On a bad command line returns
-// nothing and sets `error` to one line without the program's name, every piece of the command line
-// in it quoted (platform::quoted). Prints nothing; uses and resets getopt's global state, so it is
-// not to be called from two threads at once.
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+// abbreviations of the long names, -h, "--" ending the options). `frontends` are the names
+// --frontend takes, those of this build. On a bad command line returns nothing and sets `error` to
+// one line without the program's name, every piece of the command line in it quoted
+// (platform::quoted). Prints nothing; uses and resets getopt's global state, so it is not to be
+// called from two threads at once.
+std::optional<Options> parseOptions(const std::vector<std::string>& args,
+                                    std::span<const std::string> frontends,
+                                    std::string& error);
+
+// The long names of every option ("help", "window", ...), in the order --help lists them.
+std::vector<std::string> optionNames();
 
 // The text of --help, ending with the home page this build was configured with (SLIVO_HOMEPAGE),
 // where bugs are reported.

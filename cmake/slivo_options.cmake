@@ -23,8 +23,13 @@ function(slivo_require option found what package)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/slivo_frontends.cmake)
+
 function(slivo_feature_summary)
   message(STATUS "Slivo ${PROJECT_VERSION}:")
+  get_property(frontends GLOBAL PROPERTY SLIVO_FRONTENDS)
+  list(JOIN frontends ", " frontends)
+  message(STATUS "  frontends: ${frontends}")
   foreach(feature SLIVO_WITH_TERMINAL SLIVO_WITH_SDL SLIVO_WITH_ALSA SLIVO_WITH_JOYSTICK
                   SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
     message(STATUS "  ${feature}: ${${feature}}")

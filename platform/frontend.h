@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How the entry point starts a live frontend. Each frontend folder implements one factory below;
-// the entry point picks one from the command line.
+// What the entry point hands a live frontend when it opens it. Each frontend folder declares its
+// own factory (platform/NAME/NAME_factory.h); the entry point's table of frontends picks one.
 #pragma once
 
 #include <memory>
@@ -11,20 +11,30 @@
 
 namespace platform {
 
-struct FrontendOptions {
-  console::Pace pace;
-  DeviceOptions devices;
-  // A replay: Ctrl-C stops it, so it ends a frame's wait at once, however long the frame.
-  bool breakStops = false;
-  // Window only.
+// The window's own options.
+struct WindowOptions {
   bool fullscreen = false;
   bool squarePixels = false;  // --aspect square: 720x400 as it is, not stretched to 4:3
   bool integerScale = false;  // --scale integer
 };
 
-// A frontend that cannot start (not a terminal, TERM=dumb, no window system) throws
+// The headless frontend's own options.
+struct HeadlessOptions {
+  // The game's clock, a replay's recorded pace: headless never waits, so --speed does not apply.
+  console::Pace gamePace;
+};
+
+struct FrontendOptions {
+  console::Pace pace;
+  DeviceOptions devices;
+  // A replay: Ctrl-C stops it, so it ends a frame's wait at once, however long the frame.
+  bool breakStops = false;
+  WindowOptions window;
+  HeadlessOptions headless;
+};
+
+// A factory: a frontend that cannot start (not a terminal, TERM=dumb, no window system) throws
 // console::ProgramEnd with status 2 and a one-line message, having changed nothing.
-std::unique_ptr<console::Machine> makeTerminalFrontend(const FrontendOptions& options);
-std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options);
+using FrontendFactory = std::unique_ptr<console::Machine> (*)(const FrontendOptions& options);
 
 }  // namespace platform

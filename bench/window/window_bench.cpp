@@ -40,8 +40,8 @@ BENCHMARK(renderPage);
 void presentFrame(benchmark::State& state) {
   platform::FrontendOptions options;
   options.devices.sound = false;
-  options.squarePixels = state.range(0) != 0;
-  options.integerScale = state.range(0) != 0;
+  options.window.squarePixels = state.range(0) != 0;
+  options.window.integerScale = state.range(0) != 0;
   const bool everyCell = state.range(1) != 0;
   auto machine = platform::window::openWindow(options);
   console::TextPage page = busyPage();

@@ -102,19 +102,11 @@ std::unique_ptr<GamepadInput> openGamepads(std::string& error) {
   return m.factories->openGamepads(error);
 }
 
-}  // namespace sdl_module
-
-std::unique_ptr<console::Machine> makeWindowFrontend(const FrontendOptions& options) {
-  const sdl_module::Module& m = sdl_module::module();
-  if (m.factories == nullptr) {
-    throw console::ProgramEnd{console::kExitRefused,
-                              "slivo: the window frontend is not available: " + m.error};
-  }
-  if (m.factories->openWindow == nullptr) {
-    throw console::ProgramEnd{console::kExitRefused,
-                              "slivo: the window frontend is not available in this build"};
-  }
-  return m.factories->openWindow(options);
+const Factories* opened(std::string& error) {
+  const Module& m = module();
+  if (m.factories == nullptr) error = m.error;
+  return m.factories;
 }
 
+}  // namespace sdl_module
 }  // namespace platform

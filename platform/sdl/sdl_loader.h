@@ -20,7 +20,7 @@ namespace platform::sdl_module {
 
 // Raised whenever the table below or an interface it hands out changes, so that a module from
 // another build is refused.
-inline constexpr int kInterfaceVersion = 3;
+inline constexpr int kInterfaceVersion = 4;
 
 inline constexpr const char* kFileName = "slivo_sdl.so";
 inline constexpr const char* kEntryName = "slivo_sdl_module";
@@ -45,6 +45,9 @@ const Factories* load(const std::string& path, std::string& error);
 // program's folder (cmake/install_dirs.cmake), so that a moved installation still finds it. Just
 // the file name, for dlopen's own search, when the program's file cannot be told.
 std::vector<std::string> moduleCandidates();
+
+// The module of this program, opened on first use; null with the reason when it cannot be.
+const Factories* opened(std::string& error);
 
 // The drivers of platform/devices.cpp that the module provides: null with the reason when the
 // module cannot be opened.

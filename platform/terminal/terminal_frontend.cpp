@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal frontend: terminal modes, resizing, suspending, and the frame pace.
 #include "platform/terminal/terminal_frontend.h"
+#include "platform/terminal/terminal_factory.h"
 
 #include <fcntl.h>
 #include <poll.h>

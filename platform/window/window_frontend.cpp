@@ -199,8 +199,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
 
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const Rect size =
-      initialWindowSize(usable.w, usable.h, options.squarePixels, options.integerScale);
+  const Rect size = initialWindowSize(usable.w, usable.h, options.window.squarePixels,
+                                      options.window.integerScale);
   // Hidden until it is in its final state, so that it is mapped once; no OpenGL (see
   // WindowPresenter).
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -212,8 +212,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
   try {
-    presenter_ =
-        std::make_unique<WindowPresenter>(window_, options.squarePixels, options.integerScale);
+    presenter_ = std::make_unique<WindowPresenter>(window_, options.window.squarePixels,
+                                                   options.window.integerScale);
   } catch (const console::ProgramEnd&) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -221,7 +221,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
     throw;
   }
   fullscreen_.emplace(window_);
-  if (options.fullscreen) fullscreen_->enter();
+  if (options.window.fullscreen) fullscreen_->enter();
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
 

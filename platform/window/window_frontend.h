@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window frontend (SDL2): the text page drawn as the VGA showed it, keys from the keyboard, the
 // frame pace kept by sleeping. The SDL module hands openWindow to the program, whose
-// makeWindowFrontend (platform/frontend.h) calls it; this header adds a read-back for tests.
+// makeWindowFrontend (platform/window/window_factory.h) calls it; this header adds a read-back for
+// tests.
 #pragma once
 
 #include <memory>

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+const std::vector<std::string> kEveryFrontend = {"headless", "terminal", "window"};
+
 struct Good {
   Args args;
   std::function<bool(const Options&)> holds;
@@ -21,7 +27,7 @@ struct Good {
 
 TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
   const std::vector<Good> good = {
-      {{}, [](const Options& o) { return !o.window && !o.headless && !o.playFile && !o.speed; }},
+      {{}, [](const Options& o) { return o.frontend == "terminal" && !o.playFile && !o.speed; }},
       {{"--speed", "36.4", "--mute", "--record", "r.txt", "--force"},
        [](const Options& o) {
          return o.speed == 36.4 && o.mute && o.recordFile == "r.txt" && o.force;
@@ -30,17 +36,27 @@ TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
       {{"--speed", "0.001"}, [](const Options& o) { return o.speed == 0.001; }},
       {{"--speed", "1000000000"}, [](const Options& o) { return o.speed == 1e9; }},
       {{"--play", "r.txt", "--headless"},
-       [](const Options& o) { return o.playFile == "r.txt" && o.headless; }},
+       [](const Options& o) { return o.playFile == "r.txt" && o.frontend == "headless"; }},
       {{"--play=r.txt", "--headless"}, [](const Options& o) { return o.playFile == "r.txt"; }},
       {{"--play", "--odd-name"}, [](const Options& o) { return o.playFile == "--odd-name"; }},
       {{"--window", "--aspect", "square", "--scale", "integer", "--fullscreen"},
        [](const Options& o) { return o.squarePixels && o.integerScale && o.fullscreen; }},
-      {{"--aspect=4:3", "--scale=sharp"},
+      {{"--window", "--aspect=4:3", "--scale=sharp"},
        [](const Options& o) { return !o.squarePixels && !o.integerScale; }},
-      {{"--scale", "smooth"}, [](const Options& o) { return !o.integerScale; }},
+      // --frontend, and its aliases naming the same frontend again.
+      {{"--frontend=window", "--fullscreen"},
+       [](const Options& o) { return o.frontend == "window" && o.fullscreen; }},
+      {{"--frontend", "terminal"}, [](const Options& o) { return o.frontend == "terminal"; }},
+      {{"--frontend=headless", "--play", "r.txt"},
+       [](const Options& o) { return o.frontend == "headless" && o.playFile == "r.txt"; }},
+      {{"--window", "--frontend=window"}, [](const Options& o) { return o.frontend == "window"; }},
+      {{"--fro=window", "--asp=square"},
+       [](const Options& o) { return o.frontend == "window" && o.squarePixels; }},
       // Unambiguous abbreviations, as getopt_long takes them.
       {{"--win", "--full", "--sp", "9", "--mu"},
-       [](const Options& o) { return o.window && o.fullscreen && o.speed == 9.0 && o.mute; }},
+       [](const Options& o) {
+         return o.frontend == "window" && o.fullscreen && o.speed == 9.0 && o.mute;
+       }},
       {{"--hel"}, [](const Options& o) { return o.help; }},
       {{"-h"}, [](const Options& o) { return o.help; }},
       {{"--version"}, [](const Options& o) { return o.version; }},
@@ -50,7 +66,7 @@ TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
   };
   for (const Good& g : good) {
     std::string error;
-    const auto o = parseOptions(g.args, error);
+    const auto o = parseOptions(g.args, kEveryFrontend, error);
     const std::string line = ::testing::PrintToString(g.args);
     ASSERT_TRUE(o) << line << ": " << error;
     EXPECT_TRUE(g.holds(*o)) << line;
@@ -64,8 +80,8 @@ TEST(OptionsTest, RefusesBadCommandLinesWithOneQuotedLine) {
       {{"--bogus=1"}, "unrecognized option '--bogus=1' (slivo --help lists the options)"},
       {{"-x"}, "invalid option -- 'x' (slivo --help lists the options)"},
       {{"-hx"}, "invalid option -- 'x' (slivo --help lists the options)"},
-      {{"--f"}, "option '--f' is ambiguous; possibilities: '--force' '--fullscreen'"},
-      {{"--he=1"}, "option '--he' is ambiguous; possibilities: '--help' '--headless'"},
+      {{"--f"}, "option '--f' is ambiguous; possibilities: '--frontend' '--fullscreen' '--force'"},
+      {{"--he=1"}, "option '--he' is ambiguous; possibilities: '--headless' '--help'"},
       {{"--mute=yes"}, "option '--mute' doesn't allow an argument"},
       {{"--speed"}, "option '--speed' requires an argument"},
       {{"--play"}, "option '--play' requires an argument"},
@@ -91,6 +107,23 @@ TEST(OptionsTest, RefusesBadCommandLinesWithOneQuotedLine) {
       {{"--aspect", "wide"}, "--aspect takes 4:3 or square, not 'wide'"},
       {{"--aspect", "a\nb"}, "--aspect takes 4:3 or square, not 'a\\x0Ab'"},
       {{"--scale", "x"}, "--scale takes sharp or integer, not 'x'"},
+      {{"--scale", "smooth"}, "--scale takes sharp or integer, not 'smooth'"},
+      {{"--frontend=bogus"}, "--frontend takes headless, terminal or window, not 'bogus'"},
+      {{"--frontend", "a\x1b[2J"},
+       "--frontend takes headless, terminal or window, not 'a\\x1B[2J'"},
+      {{"--frontend="}, "--frontend takes headless, terminal or window, not ''"},
+      {{"--frontend=Window"}, "--frontend takes headless, terminal or window, not 'Window'"},
+      // Options of one frontend with another.
+      {{"--fullscreen"}, "--fullscreen goes with --window"},
+      {{"--aspect", "square"}, "--aspect goes with --window"},
+      {{"--frontend=terminal", "--scale=integer"}, "--scale goes with --window"},
+      {{"--play", "a", "--headless", "--aspect=4:3"}, "--aspect goes with --window"},
+      {{"--play", "a", "--frontend=headless", "--fullscreen"}, "--fullscreen goes with --window"},
+      {{"--frontend=terminal", "--window"},
+       "--frontend='terminal' and --window exclude each other"},
+      {{"--window", "--frontend=terminal"},
+       "--window and --frontend='terminal' exclude each other"},
+      {{"--frontend=headless"}, "--headless needs --play FILE"},
       {{"game.txt"}, "extra operand 'game.txt' (slivo takes options only)"},
       {{"--mute", "--", "--sound"}, "extra operand '--sound' (slivo takes options only)"},
       {{"--headless"}, "--headless needs --play FILE"},
@@ -103,17 +136,34 @@ TEST(OptionsTest, RefusesBadCommandLinesWithOneQuotedLine) {
   };
   for (const auto& [args, expected] : bad) {
     std::string error;
-    EXPECT_FALSE(parseOptions(args, error)) << ::testing::PrintToString(args);
+    EXPECT_FALSE(parseOptions(args, kEveryFrontend, error)) << ::testing::PrintToString(args);
     EXPECT_EQ(error, expected) << ::testing::PrintToString(args);
   }
+}
+
+TEST(OptionsTest, TakesOnlyTheFrontendsOfThisBuild) {
+  const std::vector<std::string> noWindow = {"headless", "terminal"};
+  const std::vector<std::pair<Args, std::string>> bad = {
+      {{"--window"}, "--window: this build has no window frontend, only headless or terminal"},
+      {{"--frontend=window"}, "--frontend takes headless or terminal, not 'window'"},
+  };
+  for (const auto& [args, expected] : bad) {
+    std::string error;
+    EXPECT_FALSE(parseOptions(args, noWindow, error)) << ::testing::PrintToString(args);
+    EXPECT_EQ(error, expected) << ::testing::PrintToString(args);
+  }
+  std::string error;
+  const auto o = parseOptions({"--frontend=terminal"}, noWindow, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->frontend, "terminal");
 }
 
 TEST(OptionsTest, EachCallStartsAfresh) {
   // getopt keeps its place between calls: a refusal half way through a cluster must not leak
   // into the next command line.
   std::string error;
-  EXPECT_FALSE(parseOptions({"-hx", "--mute"}, error));
-  const auto o = parseOptions({"--sound"}, error);
+  EXPECT_FALSE(parseOptions({"-hx", "--mute"}, kEveryFrontend, error));
+  const auto o = parseOptions({"--sound"}, kEveryFrontend, error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->sound && !o->mute && !o->help);
 }
@@ -121,12 +171,49 @@ TEST(OptionsTest, EachCallStartsAfresh) {
 TEST(OptionsTest, HelpListsEveryOptionWithItsValuesAndTheHomePage) {
   const std::string help = usageText();
   for (const char* part :
-       {"--window", "--fullscreen", "--aspect=SHAPE", "4:3", "square", "--scale=HOW", "sharp",
-        "integer", "--speed=N", "--mute", "--sound", "--record=FILE", "--force", "--play=FILE",
-        "--headless", "--verify=FILE", "-h, --help", "--version", "Report bugs"}) {
+       {"--frontend=NAME", "--window",      "--fullscreen",  "--aspect=SHAPE", "4:3",
+        "square",          "--scale=HOW",   "sharp",         "integer",        "--speed=N",
+        "--mute",          "--sound",       "--record=FILE", "--force",        "--play=FILE",
+        "--headless",      "--verify=FILE", "-h, --help",    "--version",      "Report bugs",
+        "0 when",          "2 for",         "3 when",        "4 when",         "128+N"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help.find("<" SLIVO_HOMEPAGE ">\n"), std::string::npos);
+}
+
+std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(SLIVO_SOURCE_DIR) + "/" + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The part of `text` from the line `heading` to the next line starting with `next`.
+std::string section(const std::string& text, const std::string& heading, const std::string& next) {
+  const std::size_t start = text.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find("\n" + next, start + heading.size() + 2);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(OptionsTest, TheManualPageHasAnEntryForExactlyTheOptionsOfTheTable) {
+  const std::string options = section(sourceFile("data/slivo.6.in"), ".SH OPTIONS", ".SH ");
+  ASSERT_FALSE(options.empty()) << "no OPTIONS section in data/slivo.6.in";
+  // An entry is a .TP line, then the line that names its option: .B \-\-name, .BI "\-\-name X"...
+  std::set<std::string> entries;
+  const std::regex entry(R"(\n\.TP\n\.B[IR]* "?\\-\\-([a-z][a-z-]*))");
+  for (std::sregex_iterator i(options.begin(), options.end(), entry), end; i != end; ++i)
+    entries.insert((*i)[1]);
+  const std::vector<std::string> names = optionNames();
+  EXPECT_EQ(entries, std::set<std::string>(names.begin(), names.end()));
+}
+
+TEST(OptionsTest, TheReadmesCommandLineMentionsEveryOption) {
+  const std::string commandLine = section(sourceFile("README.md"), "## Command line", "## ");
+  ASSERT_FALSE(commandLine.empty()) << "no Command line section in README.md";
+  for (const std::string& name : optionNames()) {
+    EXPECT_TRUE(std::regex_search(commandLine, std::regex("--" + name + "\\b"))) << name;
+  }
 }
 
 TEST(OptionsTest, VersionHasTheNoticesThenWhatWasBuiltIn) {

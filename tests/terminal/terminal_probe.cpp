@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/error_report.h"
 #include "platform/frontend.h"
+#include "platform/terminal/terminal_factory.h"
 
 namespace {
 

@@ -51,8 +51,8 @@ console::TextPage samplePage() {
 
 TEST(WindowFrontend, ShowsEachPageAsTheVgaRendererDrawsIt) {
   FrontendOptions options = quietOptions();
-  options.squarePixels = true;
-  options.integerScale = true;
+  options.window.squarePixels = true;
+  options.window.integerScale = true;
   auto machine = openWindow(options);
 
   // A page, then changes the window must not miss: two rows, a visible cursor that then moves, a
