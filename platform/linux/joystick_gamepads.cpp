@@ -34,11 +34,12 @@ struct Pad {
   JoystickLayout layout;
   PadState state;
 
-  // Reads every record waiting; with `typed`, adds the keys each press at the question types
-  // (the records of the state on opening press nothing). False when the device went away.
-  bool readEvents(std::vector<std::string_view>* typed) {
-    js_event events[16];
-    for (;;) {
+  // Reads the records waiting, no more than JoystickGamepads says; with `typed`, adds the keys
+  // each press at the question types (the records of the state on opening press nothing). False
+  // when the device went away.
+  bool readEvents(std::vector<std::string_view>* typed, std::vector<js_event>& backlog) {
+    js_event events[JoystickGamepads::kReadRecords];
+    for (std::size_t records = 0; records < JoystickGamepads::kRecordsPerPoll;) {
       const ssize_t n = read(fd, events, sizeof events);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -46,7 +47,8 @@ struct Pad {
       }
       // End of file: the other end of a pipe closed, as a device that was unplugged.
       if (n == 0) return false;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i) {
+      const std::size_t count = static_cast<std::size_t>(n) / sizeof(js_event);
+      for (std::size_t i = 0; i < count; ++i) {
         // Record by record, so that a press and its release between two polls still answer.
         const PadState before = state;
         apply(events[i]);
@@ -57,7 +59,20 @@ struct Pad {
       }
       // A short read leaves nothing more for now.
       if (static_cast<std::size_t>(n) < sizeof events) return true;
+      records += count;
     }
+    // Still more: a backlog the game cannot have seen as it came. Only where each axis and button
+    // stands after it counts, so that the game keeps its pace and answers its keys and signals.
+    backlog.resize(JoystickGamepads::kBacklogRecords);
+    ssize_t n;
+    do {
+      n = read(fd, backlog.data(), backlog.size() * sizeof(js_event));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i)
+      apply(backlog[i]);
+    return true;
   }
 
   void apply(const js_event& event) {
@@ -221,7 +236,10 @@ struct JoystickGamepads::State {
   std::string pathPrefix;
   std::chrono::milliseconds rescanInterval;
   LayoutQuery askLayout;
+  Clock clock;
   std::optional<std::chrono::steady_clock::time_point> lastScan;
+  // For the records of a backlog, kept between polls.
+  std::vector<js_event> backlog;
 
   // Joysticks A and B; further pads wait until one of these is free.
   std::array<std::optional<Pad>, 2> slots;
@@ -233,7 +251,7 @@ struct JoystickGamepads::State {
   }
 
   void rescan() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     if (lastScan && now - *lastScan < rescanInterval) return;
     lastScan = now;
     for (int index = 0; index < kDevices; ++index) {
@@ -253,11 +271,13 @@ struct JoystickGamepads::State {
 
 JoystickGamepads::JoystickGamepads(std::string pathPrefix,
                                    std::chrono::milliseconds rescanInterval,
-                                   LayoutQuery askLayout)
+                                   LayoutQuery askLayout,
+                                   Clock clock)
     : state_(std::make_unique<State>()) {
   state_->pathPrefix = std::move(pathPrefix);
   state_->rescanInterval = rescanInterval;
   state_->askLayout = std::move(askLayout);
+  state_->clock = std::move(clock);
 }
 
 JoystickGamepads::~JoystickGamepads() {
@@ -284,7 +304,7 @@ void JoystickGamepads::State::poll(console::InputSink& sink, std::vector<std::st
   // again before the read below has noticed.
   s.rescan();
   for (auto& slot : s.slots) {
-    if (slot && !slot->readEvents(typed)) s.close(slot);
+    if (slot && !slot->readEvents(typed, s.backlog)) s.close(slot);
   }
   const bool any = s.slots[0] || s.slots[1];
   if (!any && !s.port.started()) return;

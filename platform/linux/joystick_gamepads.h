@@ -57,17 +57,28 @@ std::optional<JoystickLayout> askJoystickLayout(int fd);
 // layout says (askLayout, once per device opened; the fallback layout when it says nothing). The
 // first pad found is joystick A, the second B; a pad keeps its joystick while it stays plugged in,
 // and one that goes away leaves its joystick centred with the buttons up. Devices `pathPrefix` + 0
-// .. 3 are looked for at the first poll and then once every `rescanInterval`. Only changes are
-// delivered, and nothing before a pad was first seen.
+// .. 3 are looked for at the first poll and then once every `rescanInterval` of `clock`. Only
+// changes are delivered, and nothing before a pad was first seen.
+//
+// A poll reads at most kRecordsPerPoll records of a pad one by one, then, if more are waiting, one
+// read of up to kBacklogRecords more of which only the last value of each axis and button is kept
+// (no presses at the question); whatever is still waiting is left for the next poll. So a device
+// that always has data, or a flood of records, costs a bounded amount of work per poll.
 class JoystickGamepads final : public GamepadInput {
  public:
   static constexpr const char* kPathPrefix = "/dev/input/js";
   static constexpr int kDevices = 4;
+  static constexpr std::size_t kReadRecords = 16;
+  static constexpr std::size_t kRecordsPerPoll = 4 * kReadRecords;
+  // A whole pipe of the usual size: a pipe standing in for a device is emptied at one go.
+  static constexpr std::size_t kBacklogRecords = 8192;
   using LayoutQuery = std::function<std::optional<JoystickLayout>(int fd)>;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   explicit JoystickGamepads(std::string pathPrefix = kPathPrefix,
                             std::chrono::milliseconds rescanInterval = std::chrono::seconds(1),
-                            LayoutQuery askLayout = askJoystickLayout);
+                            LayoutQuery askLayout = askJoystickLayout,
+                            Clock clock = std::chrono::steady_clock::now);
   ~JoystickGamepads() override;
 
   void poll(console::InputSink& sink) override;
