@@ -26,7 +26,6 @@ namespace {
 constexpr int kHatThreshold = kHalfTravel;
 
 using Axis = JoystickLayout::Axis;
-using Button = JoystickLayout::Button;
 
 struct Pad {
   int fd = -1;
@@ -98,41 +97,8 @@ struct Pad {
           break;
       }
     } else if (type == JS_EVENT_BUTTON) {
-      const bool down = event.value != 0;
-      switch (layout.buttons[event.number]) {
-        case Button::kSouth:
-          state.south = down;
-          break;
-        case Button::kEast:
-          state.east = down;
-          break;
-        case Button::kWest:
-          state.west = down;
-          break;
-        case Button::kNorth:
-          state.north = down;
-          break;
-        case Button::kUp:
-          state.up = down;
-          break;
-        case Button::kDown:
-          state.down = down;
-          break;
-        case Button::kLeft:
-          state.left = down;
-          break;
-        case Button::kRight:
-          state.right = down;
-          break;
-        case Button::kStart:
-          state.start = down;
-          break;
-        case Button::kBack:
-          state.back = down;
-          break;
-        case Button::kNone:
-          break;
-      }
+      if (const auto button = layout.buttons[event.number])
+        padButton(state, *button) = event.value != 0;
     }
   }
 };
@@ -164,37 +130,37 @@ JoystickLayout JoystickLayout::fromCodes(std::span<const std::uint8_t> axisCodes
     switch (buttonCodes[i]) {
       case BTN_SOUTH:
       case BTN_TRIGGER:
-        layout.buttons[i] = Button::kSouth;
+        layout.buttons[i] = PadButton::kSouth;
         break;
       case BTN_EAST:
       case BTN_THUMB:
-        layout.buttons[i] = Button::kEast;
+        layout.buttons[i] = PadButton::kEast;
         break;
       case BTN_WEST:
       case BTN_THUMB2:
-        layout.buttons[i] = Button::kWest;
+        layout.buttons[i] = PadButton::kWest;
         break;
       case BTN_NORTH:
       case BTN_TOP:
-        layout.buttons[i] = Button::kNorth;
+        layout.buttons[i] = PadButton::kNorth;
         break;
       case BTN_DPAD_UP:
-        layout.buttons[i] = Button::kUp;
+        layout.buttons[i] = PadButton::kUp;
         break;
       case BTN_DPAD_DOWN:
-        layout.buttons[i] = Button::kDown;
+        layout.buttons[i] = PadButton::kDown;
         break;
       case BTN_DPAD_LEFT:
-        layout.buttons[i] = Button::kLeft;
+        layout.buttons[i] = PadButton::kLeft;
         break;
       case BTN_DPAD_RIGHT:
-        layout.buttons[i] = Button::kRight;
+        layout.buttons[i] = PadButton::kRight;
         break;
       case BTN_START:
-        layout.buttons[i] = Button::kStart;
+        layout.buttons[i] = PadButton::kStart;
         break;
       case BTN_SELECT:
-        layout.buttons[i] = Button::kBack;
+        layout.buttons[i] = PadButton::kBack;
         break;
       default:
         break;
@@ -209,12 +175,8 @@ JoystickLayout JoystickLayout::fallback() {
   layout.axes[1] = Axis::kY;
   layout.axes[6] = Axis::kHatX;
   layout.axes[7] = Axis::kHatY;
-  layout.buttons[0] = Button::kSouth;
-  layout.buttons[1] = Button::kEast;
-  layout.buttons[2] = Button::kWest;
-  layout.buttons[3] = Button::kNorth;
-  layout.buttons[6] = Button::kBack;
-  layout.buttons[7] = Button::kStart;
+  for (const auto& [number, button] : kUnmappedJoystickButtons)
+    layout.buttons[static_cast<std::size_t>(number)] = button;
   return layout;
 }
 

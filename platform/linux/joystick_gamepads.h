@@ -14,28 +14,16 @@
 #include <string>
 
 #include "platform/devices.h"
+#include "platform/shared/pad_buttons.h"
 
 namespace platform {
 
 // What each axis and button of a pad is, by its number in the js_event records.
 struct JoystickLayout {
   enum class Axis : std::uint8_t { kNone, kX, kY, kHatX, kHatY };
-  enum class Button : std::uint8_t {
-    kNone,
-    kSouth,
-    kEast,
-    kWest,
-    kNorth,
-    kUp,
-    kDown,
-    kLeft,
-    kRight,
-    kStart,
-    kBack
-  };
   static constexpr std::size_t kNumbers = 256;  // js_event numbers are one byte
   std::array<Axis, kNumbers> axes{};
-  std::array<Button, kNumbers> buttons{};
+  std::array<std::optional<PadButton>, kNumbers> buttons{};  // nothing: not read
 
   // From the input codes the driver gives each axis and button, in the numbering of the records
   // (as JSIOCGAXMAP and JSIOCGBTNMAP report them): ABS_X and ABS_Y are the stick, ABS_HAT0X and
@@ -45,8 +33,8 @@ struct JoystickLayout {
   // Back, which answer the question (question_pad.h). Everything else is not read.
   static JoystickLayout fromCodes(std::span<const std::uint8_t> axisCodes,
                                   std::span<const std::uint16_t> buttonCodes);
-  // For a device that cannot say: axes 0 and 1 the stick, 6 and 7 the d-pad, buttons 0..3 south,
-  // east, west, north, then the usual layout's shoulder buttons, 6 Back and 7 Start.
+  // For a device that cannot say: axes 0 and 1 the stick, 6 and 7 the d-pad, the buttons as
+  // kUnmappedJoystickButtons numbers them.
   static JoystickLayout fallback();
 };
 
