@@ -26,7 +26,6 @@ namespace {
 constexpr int kHatThreshold = kHalfTravel;
 
 using Axis = JoystickLayout::Axis;
-using Button = JoystickLayout::Button;
 
 struct Pad {
   int fd = -1;
@@ -34,11 +33,12 @@ struct Pad {
   JoystickLayout layout;
   PadState state;
 
-  // Reads every record waiting; with `typed`, adds the keys each press at the question types
-  // (the records of the state on opening press nothing). False when the device went away.
-  bool readEvents(std::vector<std::string_view>* typed) {
-    js_event events[16];
-    for (;;) {
+  // Reads the records waiting, no more than JoystickGamepads says; with `typed`, adds the keys
+  // each press at the question types (the records of the state on opening press nothing). False
+  // when the device went away.
+  bool readEvents(std::vector<std::string_view>* typed, std::vector<js_event>& backlog) {
+    js_event events[JoystickGamepads::kReadRecords];
+    for (std::size_t records = 0; records < JoystickGamepads::kRecordsPerPoll;) {
       const ssize_t n = read(fd, events, sizeof events);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -46,7 +46,8 @@ struct Pad {
       }
       // End of file: the other end of a pipe closed, as a device that was unplugged.
       if (n == 0) return false;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i) {
+      const std::size_t count = static_cast<std::size_t>(n) / sizeof(js_event);
+      for (std::size_t i = 0; i < count; ++i) {
         // Record by record, so that a press and its release between two polls still answer.
         const PadState before = state;
         apply(events[i]);
@@ -57,7 +58,20 @@ struct Pad {
       }
       // A short read leaves nothing more for now.
       if (static_cast<std::size_t>(n) < sizeof events) return true;
+      records += count;
     }
+    // Still more: a backlog the game cannot have seen as it came. Only where each axis and button
+    // stands after it counts, so that the game keeps its pace and answers its keys and signals.
+    backlog.resize(JoystickGamepads::kBacklogRecords);
+    ssize_t n;
+    do {
+      n = read(fd, backlog.data(), backlog.size() * sizeof(js_event));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(js_event); ++i)
+      apply(backlog[i]);
+    return true;
   }
 
   void apply(const js_event& event) {
@@ -83,41 +97,8 @@ struct Pad {
           break;
       }
     } else if (type == JS_EVENT_BUTTON) {
-      const bool down = event.value != 0;
-      switch (layout.buttons[event.number]) {
-        case Button::kSouth:
-          state.south = down;
-          break;
-        case Button::kEast:
-          state.east = down;
-          break;
-        case Button::kWest:
-          state.west = down;
-          break;
-        case Button::kNorth:
-          state.north = down;
-          break;
-        case Button::kUp:
-          state.up = down;
-          break;
-        case Button::kDown:
-          state.down = down;
-          break;
-        case Button::kLeft:
-          state.left = down;
-          break;
-        case Button::kRight:
-          state.right = down;
-          break;
-        case Button::kStart:
-          state.start = down;
-          break;
-        case Button::kBack:
-          state.back = down;
-          break;
-        case Button::kNone:
-          break;
-      }
+      if (const auto button = layout.buttons[event.number])
+        padButton(state, *button) = event.value != 0;
     }
   }
 };
@@ -149,37 +130,37 @@ JoystickLayout JoystickLayout::fromCodes(std::span<const std::uint8_t> axisCodes
     switch (buttonCodes[i]) {
       case BTN_SOUTH:
       case BTN_TRIGGER:
-        layout.buttons[i] = Button::kSouth;
+        layout.buttons[i] = PadButton::kSouth;
         break;
       case BTN_EAST:
       case BTN_THUMB:
-        layout.buttons[i] = Button::kEast;
+        layout.buttons[i] = PadButton::kEast;
         break;
       case BTN_WEST:
       case BTN_THUMB2:
-        layout.buttons[i] = Button::kWest;
+        layout.buttons[i] = PadButton::kWest;
         break;
       case BTN_NORTH:
       case BTN_TOP:
-        layout.buttons[i] = Button::kNorth;
+        layout.buttons[i] = PadButton::kNorth;
         break;
       case BTN_DPAD_UP:
-        layout.buttons[i] = Button::kUp;
+        layout.buttons[i] = PadButton::kUp;
         break;
       case BTN_DPAD_DOWN:
-        layout.buttons[i] = Button::kDown;
+        layout.buttons[i] = PadButton::kDown;
         break;
       case BTN_DPAD_LEFT:
-        layout.buttons[i] = Button::kLeft;
+        layout.buttons[i] = PadButton::kLeft;
         break;
       case BTN_DPAD_RIGHT:
-        layout.buttons[i] = Button::kRight;
+        layout.buttons[i] = PadButton::kRight;
         break;
       case BTN_START:
-        layout.buttons[i] = Button::kStart;
+        layout.buttons[i] = PadButton::kStart;
         break;
       case BTN_SELECT:
-        layout.buttons[i] = Button::kBack;
+        layout.buttons[i] = PadButton::kBack;
         break;
       default:
         break;
@@ -194,12 +175,8 @@ JoystickLayout JoystickLayout::fallback() {
   layout.axes[1] = Axis::kY;
   layout.axes[6] = Axis::kHatX;
   layout.axes[7] = Axis::kHatY;
-  layout.buttons[0] = Button::kSouth;
-  layout.buttons[1] = Button::kEast;
-  layout.buttons[2] = Button::kWest;
-  layout.buttons[3] = Button::kNorth;
-  layout.buttons[6] = Button::kBack;
-  layout.buttons[7] = Button::kStart;
+  for (const auto& [number, button] : kUnmappedJoystickButtons)
+    layout.buttons[static_cast<std::size_t>(number)] = button;
   return layout;
 }
 
@@ -221,7 +198,10 @@ struct JoystickGamepads::State {
   std::string pathPrefix;
   std::chrono::milliseconds rescanInterval;
   LayoutQuery askLayout;
+  Clock clock;
   std::optional<std::chrono::steady_clock::time_point> lastScan;
+  // For the records of a backlog, kept between polls.
+  std::vector<js_event> backlog;
 
   // Joysticks A and B; further pads wait until one of these is free.
   std::array<std::optional<Pad>, 2> slots;
@@ -233,7 +213,7 @@ struct JoystickGamepads::State {
   }
 
   void rescan() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     if (lastScan && now - *lastScan < rescanInterval) return;
     lastScan = now;
     for (int index = 0; index < kDevices; ++index) {
@@ -253,11 +233,13 @@ struct JoystickGamepads::State {
 
 JoystickGamepads::JoystickGamepads(std::string pathPrefix,
                                    std::chrono::milliseconds rescanInterval,
-                                   LayoutQuery askLayout)
+                                   LayoutQuery askLayout,
+                                   Clock clock)
     : state_(std::make_unique<State>()) {
   state_->pathPrefix = std::move(pathPrefix);
   state_->rescanInterval = rescanInterval;
   state_->askLayout = std::move(askLayout);
+  state_->clock = std::move(clock);
 }
 
 JoystickGamepads::~JoystickGamepads() {
@@ -284,7 +266,7 @@ void JoystickGamepads::State::poll(console::InputSink& sink, std::vector<std::st
   // again before the read below has noticed.
   s.rescan();
   for (auto& slot : s.slots) {
-    if (slot && !slot->readEvents(typed)) s.close(slot);
+    if (slot && !slot->readEvents(typed, s.backlog)) s.close(slot);
   }
   const bool any = s.slots[0] || s.slots[1];
   if (!any && !s.port.started()) return;

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "console/exit_status.h"
 #include "platform/recording/page_hash.h"
+#include "platform/replay/flushed_lines.h"
 #include "platform/shared/quoted_text.h"
 
 namespace platform {
@@ -68,7 +70,7 @@ class RecordingSink final : public console::InputSink {
 // A stream over a file descriptor that writes each flushed line in one write, so that a full disk
 // or a size limit cuts the file between lines; what a short write left of a line is cut off again
 // where the file allows it (a regular file), and the reason is left in errno.
-class FileBuffer final : public std::streambuf {
+class FileBuffer final : public FlushedLines {
  public:
   explicit FileBuffer(int fd) : fd_(fd) {}
   ~FileBuffer() override {
@@ -77,18 +79,10 @@ class FileBuffer final : public std::streambuf {
   }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) pending_ += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    pending_.append(data, static_cast<std::size_t>(count));
-    return count;
-  }
-  int sync() override {
+  bool writeOut(std::string_view text) override {
     std::size_t done = 0;
-    while (done < pending_.size()) {
-      const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno == EINTR) {
@@ -98,25 +92,22 @@ class FileBuffer final : public std::streambuf {
         if (done > 0 && ::ftruncate(fd_, whole_) != 0) {
           // Not a regular file: the cut line stays, and the reader drops it.
         }
-        pending_.clear();
         errno = reason;
-        return -1;
+        return false;
       }
     }
     whole_ += static_cast<off_t>(done);
-    pending_.clear();
     // A file deleted under the game (or its folder) takes the writes and keeps nothing.
     struct stat status {};
     if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 0) {
       errno = ENOENT;
-      return -1;
+      return false;
     }
-    return 0;
+    return true;
   }
 
  private:
   int fd_;
-  std::string pending_;
   off_t whole_ = 0;  // bytes written in whole lines
 };
 

@@ -10,15 +10,31 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/devices.h"
 #include "platform/shared/gamepad_mapping.h"
+#include "platform/shared/pad_buttons.h"
 #include "platform/shared/port_delivery.h"
 #include "platform/shared/question_pad.h"
 
 namespace platform {
 namespace {
+
+// The buttons of a pad SDL has a mapping for; its d-pad is buttons too.
+constexpr std::pair<SDL_GameControllerButton, PadButton> kControllerButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, PadButton::kSouth},
+    {SDL_CONTROLLER_BUTTON_B, PadButton::kEast},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::kWest},
+    {SDL_CONTROLLER_BUTTON_Y, PadButton::kNorth},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::kUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::kDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::kLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::kRight},
+    {SDL_CONTROLLER_BUTTON_BACK, PadButton::kBack},
+    {SDL_CONTROLLER_BUTTON_START, PadButton::kStart},
+};
 
 struct Pad {
   SDL_JoystickID id = -1;
@@ -31,31 +47,16 @@ struct Pad {
   PadState read() const {
     PadState s;
     if (controller != nullptr) {
-      auto button = [this](SDL_GameControllerButton b) {
-        return SDL_GameControllerGetButton(controller, b) != 0;
-      };
       s.x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
       s.y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
-      s.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-      s.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-      s.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
-      s.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-      s.south = button(SDL_CONTROLLER_BUTTON_A);
-      s.east = button(SDL_CONTROLLER_BUTTON_B);
-      s.west = button(SDL_CONTROLLER_BUTTON_X);
-      s.north = button(SDL_CONTROLLER_BUTTON_Y);
-      s.start = button(SDL_CONTROLLER_BUTTON_START);
-      s.back = button(SDL_CONTROLLER_BUTTON_BACK);
+      for (const auto& [button, padded] : kControllerButtons)
+        padButton(s, padded) = SDL_GameControllerGetButton(controller, button) != 0;
       return s;
     }
-    // A joystick SDL knows no mapping for: its first two axes, its first hat, its first four
-    // buttons in the usual south, east, west, north order, and Back and Start where the usual
-    // layout has them, after the shoulder buttons.
+    // A joystick SDL knows no mapping for: its first two axes, its first hat, and its buttons by
+    // their numbers.
     auto axis = [this](int a) {
       return a < SDL_JoystickNumAxes(joystick) ? SDL_JoystickGetAxis(joystick, a) : 0;
-    };
-    auto button = [this](int b) {
-      return b < SDL_JoystickNumButtons(joystick) && SDL_JoystickGetButton(joystick, b) != 0;
     };
     const Uint8 hat = SDL_JoystickNumHats(joystick) > 0 ? SDL_JoystickGetHat(joystick, 0) : 0;
     s.x = axis(0);
@@ -64,12 +65,10 @@ struct Pad {
     s.right = (hat & SDL_HAT_RIGHT) != 0;
     s.up = (hat & SDL_HAT_UP) != 0;
     s.down = (hat & SDL_HAT_DOWN) != 0;
-    s.south = button(0);
-    s.east = button(1);
-    s.west = button(2);
-    s.north = button(3);
-    s.back = button(6);
-    s.start = button(7);
+    for (const auto& [number, padded] : kUnmappedJoystickButtons) {
+      padButton(s, padded) =
+          number < SDL_JoystickNumButtons(joystick) && SDL_JoystickGetButton(joystick, number) != 0;
+    }
     return s;
   }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/shared/cp437.h"
+#include "platform/shared/pad_buttons.h"
 #include "platform/shared/question_pad.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/text_renderer.h"
@@ -188,20 +189,8 @@ void WebFrontend::pollGamepad(console::InputSink& sink, bool atQuestion, bool& d
   for (int slot = 0; slot < 2; ++slot) {
     const int* w = words + 4 * slot;
     if (w[0] == 0) continue;
-    const auto bit = [bits = w[3]](int n) { return (bits & (1 << n)) != 0; };
-    PadState& pad = pads[static_cast<std::size_t>(slot)].emplace();
-    pad.x = w[1];
-    pad.y = w[2];
-    pad.south = bit(0);
-    pad.east = bit(1);
-    pad.west = bit(2);
-    pad.north = bit(3);
-    pad.up = bit(4);
-    pad.down = bit(5);
-    pad.left = bit(6);
-    pad.right = bit(7);
-    pad.back = bit(8);
-    pad.start = bit(9);
+    pads[static_cast<std::size_t>(slot)] =
+        padFromBits(w[1], w[2], static_cast<std::uint32_t>(w[3]));
   }
   const std::array<std::optional<PadState>, 2> previous = pads_;
   pads_ = pads;

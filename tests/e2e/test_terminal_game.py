@@ -7,6 +7,7 @@ test_ways_out.py."""
 
 import os
 import shlex
+import signal
 import struct
 import subprocess
 import sys
@@ -21,6 +22,8 @@ SLIVO = os.environ.get("SLIVO", "")
 # Fast enough that a game ends within seconds; the pace does not change the game.
 SPEED = "100"
 QUESTION = "VUOI USARE IL JOYSTICK"
+# Echoed before a program starts, to tell the shell's screen when it is back.
+MARKER = "slivo-shell-marker"
 
 
 def skier_column(terminal):
@@ -226,6 +229,34 @@ class TerminalGameTest(unittest.TestCase):
         typed = [event[2] for event in events if event[0] == "key"]
         self.assertEqual(typed, ["Y", "\\x0D", "Q"], "the pad's answer, recorded as typed")
         self.assert_replay_shows(recording, shown, attributes)
+
+    def test_a_node_that_never_runs_dry_leaves_every_way_out(self):
+        """/dev/zero in place of js0 always has data: the game still answers its keys, and SIGTERM
+        ends it with the terminal handed back."""
+        reason = why_no_fake_joystick(self.directory)
+        if reason is not None:
+            self.skipTest(f"no mount namespace for a fake /dev/input/js0 (needs root): {reason}")
+        # Bound over js0 through the link, to the namespace's own /dev/zero.
+        os.symlink("/dev/zero", os.path.join(self.directory, "js0"))
+        script = os.path.join(self.directory, "fake-joystick.sh")
+        with open(script, "w") as f:
+            f.write(FAKE_JOYSTICK)
+        t = self.terminal
+        t.run(f"echo {MARKER}")
+        t.wait_for(lambda t: t.text().count(MARKER) >= 2, what="the shell's echo")
+        run_and_report(t, f"unshare -m sh {shlex.quote(script)} {shlex.quote(self.directory)} "
+                          f"{shlex.quote(SLIVO)} --mute --speed {SPEED}", self.directory)
+        t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION, what="the joystick question")
+        pid = t.program_pid(SLIVO)
+        self.answer_no()
+        os.kill(pid, signal.SIGTERM)
+        status, same_modes = wait_for_status(self.directory, terminal=t, timeout=15)
+        self.assertEqual(status, 128 + signal.SIGTERM)
+        self.assertTrue(same_modes, "stty modes differ from before the program")
+        t.pump(0.1)
+        self.assertFalse(t.alternate_screen(), "still on the alternate screen")
+        self.assertTrue(t.cursor_visible(), "cursor left hidden")
+        self.assertIn(MARKER, t.text(), "the shell's screen is not back")
 
     def test_no_color_leaves_the_terminal_its_own_colours(self):
         """NO_COLOR set and not empty (no-color.org): not one colour is sent, even to a true-colour

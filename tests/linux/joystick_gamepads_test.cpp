@@ -24,6 +24,14 @@ using console::StickCounts;
 
 using RecordingSink = slivo_test::PadSink;
 
+js_event record(int type, int number, int value) {
+  js_event event{};
+  event.type = static_cast<__u8>(type);
+  event.number = static_cast<__u8>(number);
+  event.value = static_cast<__s16>(value);
+  return event;
+}
+
 // A fake device node: a named pipe the reader opens, and our end of it.
 class FakePad {
  public:
@@ -46,6 +54,13 @@ class FakePad {
   void button(int number, bool down) { send(JS_EVENT_BUTTON, number, down ? 1 : 0); }
   // A button found down on opening, as the kernel reports it among the records of the state.
   void heldOnOpening(int number) { send(JS_EVENT_BUTTON | JS_EVENT_INIT, number, 1); }
+  // Many records at one go, as a pad that sends faster than the game reads; the pipe is made
+  // large enough to hold them all.
+  void flood(const std::vector<js_event>& records) {
+    const std::size_t bytes = records.size() * sizeof(js_event);
+    ASSERT_GE(fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(bytes)), static_cast<int>(bytes));
+    ASSERT_EQ(write(fd_, records.data(), bytes), static_cast<ssize_t>(bytes));
+  }
 
   void unplug() {
     if (fd_ < 0) return;
@@ -56,10 +71,7 @@ class FakePad {
 
  private:
   void send(int type, int number, int value) {
-    js_event event{};
-    event.type = static_cast<__u8>(type);
-    event.number = static_cast<__u8>(number);
-    event.value = static_cast<__s16>(value);
+    const js_event event = record(type, number, value);
     ASSERT_EQ(write(fd_, &event, sizeof event), static_cast<ssize_t>(sizeof event));
   }
 
@@ -349,14 +361,84 @@ TEST_F(JoystickGamepads, AskingADeviceThatCannotSayGivesNothing) {
 
 // New devices are looked for only once every rescan interval.
 TEST_F(JoystickGamepads, LooksForNewPadsOnlyEveryInterval) {
-  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(200));
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(200),
+                                  platform::askJoystickLayout, [&] { return now; });
   pads.poll(sink_);
   FakePad pad(prefix_ + "0");
+  now += std::chrono::milliseconds(199);
   pads.poll(sink_);
   EXPECT_TRUE(sink_.sticks.empty());
-  usleep(250000);
+  now += std::chrono::milliseconds(1);
   pads.poll(sink_);
   EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+}
+
+// A node that never runs dry (here /dev/zero, whose records change nothing) is read for a bounded
+// while at every poll: the polls return, and the pad is there, centred. Were the reading unbounded,
+// the first poll would never return.
+TEST_F(JoystickGamepads, ANodeThatAlwaysHasDataDoesNotHoldThePoll) {
+  ASSERT_EQ(symlink("/dev/zero", (prefix_ + "0").c_str()), 0);
+  platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+  pads.poll(sink_);
+  EXPECT_EQ(sink_.sticks, std::vector<StickCounts>{kCentred});
+  sink_.clear();
+  EXPECT_FALSE(pads.pollQuestion(sink_));
+  pads.poll(sink_);
+  EXPECT_TRUE(sink_.sticks.empty());
+  EXPECT_TRUE(sink_.buttons.empty());
+}
+
+// A flood of records, ending with the stick left and south down, is caught up with in a bounded
+// number of polls, each of bounded work, and what then stands is the flood's last word on each axis
+// and button; until then the polls show the flood's earlier values.
+TEST_F(JoystickGamepads, AFloodOfRecordsEndsOnTheLatestState) {
+  struct Case {
+    const char* what;
+    std::size_t records;
+    int polls;  // to catch up with the whole flood
+  };
+  constexpr std::size_t kOnePoll =
+      platform::JoystickGamepads::kRecordsPerPoll + platform::JoystickGamepads::kBacklogRecords;
+  const Case cases[] = {
+      {"a few more than read one by one", platform::JoystickGamepads::kRecordsPerPoll + 10, 1},
+      {"as many as one poll reads", kOnePoll, 1},
+      {"three polls' worth", 3 * kOnePoll, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::JoystickGamepads pads(prefix_, std::chrono::milliseconds(0));
+    FakePad pad(prefix_ + "0");
+    pad.initialState(8, 11);
+    pads.poll(sink_);
+    std::vector<js_event> flood;
+    for (std::size_t i = 0; flood.size() + 2 < c.records; ++i) {
+      flood.push_back(record(JS_EVENT_AXIS, 0, i % 2 == 0 ? 32767 : 0));
+      flood.push_back(record(JS_EVENT_BUTTON, 0, i % 2 == 0 ? 1 : 0));
+    }
+    flood.resize(c.records - 2, record(JS_EVENT_AXIS, 3, 0));
+    flood.push_back(record(JS_EVENT_AXIS, 0, -32767));
+    flood.push_back(record(JS_EVENT_BUTTON, 0, 1));
+    pad.flood(flood);
+
+    for (int poll = 1; poll < c.polls; ++poll) {
+      SCOPED_TRACE(poll);
+      sink_.clear();
+      pads.poll(sink_);
+      for (const StickCounts& sticks : sink_.sticks)
+        EXPECT_NE(sticks, (StickCounts{0, 128, 128, 128})) << "read to the end at one poll";
+    }
+    sink_.clear();
+    pads.poll(sink_);
+    ASSERT_FALSE(sink_.sticks.empty());
+    EXPECT_EQ(sink_.sticks.back(), (StickCounts{0, 128, 128, 128}));
+    ASSERT_FALSE(sink_.buttons.empty());
+    EXPECT_EQ(sink_.buttons.back(), (std::pair<int, bool>{1, true}));
+    sink_.clear();
+    pads.poll(sink_);
+    EXPECT_TRUE(sink_.sticks.empty()) << "the whole flood was read";
+    EXPECT_TRUE(sink_.buttons.empty());
+  }
 }
 
 }  // namespace
