@@ -296,6 +296,20 @@ void TerminalFrontend::waitForTones(console::ToneSource& tones) {
   tones_->waitForTones(tones);
 }
 
+void TerminalFrontend::pollEnd(console::InputSink& sink, std::int64_t) {
+  // The keys read here wait for the next pollInput or waitInput; only the way out goes now.
+  waitEvents(Clock::now());
+  if (end_) {
+    sink.endRequested(console::EndKind::kQuit, end_->status, end_->message);
+    return;
+  }
+  if (!breakStops_) return;
+  const auto found = std::find(keys_.begin(), keys_.end(), kBreak);
+  if (found == keys_.end()) return;
+  keys_.erase(found);
+  sink.keyTyped(kBreak);
+}
+
 void TerminalFrontend::silence() {
   openDevices();
   tones_->silence();
