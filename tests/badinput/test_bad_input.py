@@ -275,6 +275,40 @@ class BadInputTest(unittest.TestCase):
                 self.assertRefused(result.returncode, b"", result.stderr,
                                    "cannot write the output: No space left on device")
 
+    def test_a_pipe_without_its_reader_is_a_failed_write(self):
+        """slivo --help | (exec 0<&-; true): the write fails and is reported, rather than the
+        program dying of SIGPIPE without a word."""
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+        for args in (["--help"], ["--version"], ["--play", good, "--headless"], ["--verify", good]):
+            with self.subTest(" ".join(args)):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    # As from a shell: SIGPIPE at its default in the program.
+                    result = subprocess.run([SLIVO] + args, stdin=subprocess.DEVNULL,
+                                            stdout=writer, stderr=subprocess.PIPE,
+                                            timeout=TIMEOUT_S, restore_signals=True)
+                finally:
+                    os.close(writer)
+                self.assertRefused(result.returncode, b"", result.stderr,
+                                   "cannot write the output: Broken pipe")
+
+    def test_a_stack_too_small_is_refused(self):
+        """ulimit -s 80: one line saying what is needed, not a segmentation fault."""
+        import resource
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+
+        def small_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (80 * 1024, 80 * 1024))
+
+        for args in (["--verify", good], ["--play", good, "--headless"], []):
+            with self.subTest(" ".join(args) or "the terminal game"):
+                result = subprocess.run([SLIVO] + args, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=TIMEOUT_S, preexec_fn=small_stack)
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   "the stack limit is 80 KiB", "ulimit -s")
+
     def test_no_terminal(self):
         """slivo < /dev/null > file: refused before anything is drawn."""
         for args in ([], ["--mute"], ["--speed", "50"]):
