@@ -324,6 +324,19 @@ class BadInputTest(unittest.TestCase):
                 self.assertRefused(status, b"", stderr)
                 self.assertEqual(shown, b"", "the terminal was written to")
 
+    def test_the_terminal_type_is_quoted_in_its_message(self):
+        """TERM is outside text: its control bytes as \\xHH, a long one cut with its mark, and any
+        length an unknown type."""
+        for term, expected in [
+            ("xterm\x1b[31m", "the terminal type 'xterm\\x1B[31m' is unknown"),
+            ("y" * 200, "the terminal type '" + "y" * 60 + "'... is unknown"),
+            ("x" * 5000, "the terminal type '" + "x" * 60 + "'... is unknown"),
+        ]:
+            with self.subTest(f"TERM of {len(term)} characters"):
+                status, stderr, shown = run_in_pty([], term, self.directory)
+                self.assertRefused(status, b"", stderr, expected)
+                self.assertEqual(shown, b"", "the terminal was written to")
+
     def test_no_window_system_answers(self):
         """--window where a window system is named but none answers: refused, rather than a game
         played where nobody can see it."""
