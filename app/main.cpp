@@ -16,6 +16,7 @@
 
 #include "app/frontends.h"
 #include "app/options.h"
+#include "app/process_start.h"
 #include "app/session.h"
 #include "app/verify.h"
 #include "console/error_report.h"
@@ -197,8 +198,12 @@ std::string withProgramName(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace app;
-  std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
+  if (!prepareProcess(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return console::kExitRefused;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
   auto options = parseOptions(args, builtFrontendNames(), error);
   if (!options) {
     std::fprintf(stderr, "slivo: %s\n", error.c_str());

@@ -158,7 +158,7 @@ void Console::playTune(std::string_view music, CallSite site) {
   if (!music_.background) {
     // Foreground mode: the tune plays to its end before the program goes on.
     while (tunes_.queued() > 0)
-      machine_.waitForTones(tunes_);
+      waitForTones();
   }
 }
 
@@ -166,10 +166,17 @@ void Console::queueTones(const std::vector<Tone>& tones) {
   for (const Tone& tone : tones) {
     while (!tunes_.tryQueue(tone)) {
       machine_.tonesQueued();
-      machine_.waitForTones(tunes_);
+      waitForTones();
     }
   }
   machine_.tonesQueued();
+}
+
+void Console::waitForTones() {
+  machine_.waitForTones(tunes_);
+  // An end asked for meanwhile drops the rest of the tune or beep: finish empties the queue.
+  machine_.pollEnd(*this, frame_);
+  honourEndRequest();
 }
 
 void Console::beep() {

@@ -99,6 +99,7 @@ class Console final : private InputSink {
   void presentIfChanged();
   void honourEndRequest();  // after every call into the machine that delivers input
   void queueTones(const std::vector<Tone>& tones);
+  void waitForTones();  // one wait of the machine's, then any end asked for meanwhile
   void beep();
   [[noreturn]] void errorReport(std::string_view what, const CallSite& site);
   [[noreturn]] void finish(bool newLine, int status, std::string message);

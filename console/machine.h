@@ -115,6 +115,15 @@ class Machine {
   // briefly until the audio side has taken an entry. Headless takes one itself.
   virtual void waitForTones(ToneSource& tones) = 0;
 
+  // After each waitForTones: deliver an end that is pending at the machine (a signal, a closed
+  // window, a Break that stops a replay) and nothing else; never blocks. A tune or a run of beeps
+  // may keep the console in waitForTones for minutes, and a way out must not wait for them.
+  // `frame` is the number of frames played so far.
+  virtual void pollEnd(InputSink& sink, std::int64_t frame) {
+    (void)sink;
+    (void)frame;
+  }
+
   // The end of the program: the queue was emptied; the speaker falls silent at once.
   virtual void silence() {}
 };

@@ -192,6 +192,16 @@ void RecordingMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
   endIfFailed(sink);
 }
 
+void RecordingMachine::pollEnd(console::InputSink& sink, std::int64_t frame) {
+  if (endIfFailed(sink)) return;
+  pending_.clear();
+  RecordingSink recorder(pending_, sink, frame);
+  inner_.pollEnd(recorder, frame);
+  if (finished_ || !recorder.ended()) return;
+  writer_.writeCheck(frame, pageHash(*presented_));
+  finish(frame);
+}
+
 std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
                                                 bool force,
                                                 std::string& error) {

@@ -60,6 +60,8 @@ class RecordingMachine final : public console::Machine {
   void waitInput(console::InputSink& sink, std::int64_t frame) override;
   void tonesQueued() override { inner_.tonesQueued(); }
   void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
+  // An end there is written as one at the line editor's wait: no frame passes meanwhile.
+  void pollEnd(console::InputSink& sink, std::int64_t frame) override;
   void silence() override { inner_.silence(); }
 
  private:

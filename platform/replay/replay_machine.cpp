@@ -19,16 +19,19 @@ class EndOnlySink final : public console::InputSink {
  public:
   explicit EndOnlySink(console::InputSink& target) : target_(target) {}
   void keyTyped(std::string_view keyText) override {
-    if (keyText == "\x03") target_.endRequested(console::EndKind::kStop, 0, "");
+    if (keyText == "\x03") endRequested(console::EndKind::kStop, 0, "");
   }
   void stickMoved(const console::StickCounts&) override {}
   void buttonChanged(int, bool) override {}
   void endRequested(console::EndKind kind, int status, std::string message) override {
+    ended_ = true;
     target_.endRequested(kind, status, std::move(message));
   }
+  bool ended() const { return ended_; }
 
  private:
   console::InputSink& target_;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -78,7 +81,17 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   endIfMalformed(sink);
 }
 
+void ReplayMachine::pollEnd(console::InputSink& sink, std::int64_t frame) {
+  EndOnlySink endOnly(sink);
+  inner_.pollEnd(endOnly, frame);
+}
+
 void ReplayMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
+  // The recorded keys come without waiting, but each may cost a beep: the frontend's way out is
+  // looked at before each one.
+  EndOnlySink endOnly(sink);
+  inner_.pollEnd(endOnly, frame);
+  if (endOnly.ended()) return;
   bool delivered = false;
   for (const RecordingRecord* next = reader_->peek();
        next != nullptr && next->frame <= frame && next->kind != RecordingRecord::Kind::kEnd;

@@ -52,6 +52,8 @@ class ReplayMachine final : public console::Machine {
   void waitInput(console::InputSink& sink, std::int64_t frame) override;
   void tonesQueued() override { inner_.tonesQueued(); }
   void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
+  // Only the inner machine's end (a signal, a Break): the recorded input waits for the frames.
+  void pollEnd(console::InputSink& sink, std::int64_t frame) override;
   void silence() override { inner_.silence(); }
 
  private:

@@ -2,6 +2,7 @@
 // Silent tone output.
 #include "platform/sound/silent_tones.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace platform {
@@ -16,7 +17,9 @@ void SilentTones::tonesQueued() {
 
 void SilentTones::waitForTones(console::ToneSource& tones) {
   drain(tones);
-  std::this_thread::sleep_until(busyUntil_);
+  // A long note would hold the caller for its whole length; it asks again, and meanwhile looks
+  // whether the program is to end.
+  std::this_thread::sleep_until(std::min(busyUntil_, Clock::now() + kWaitLimit));
   drain(tones);
 }
 

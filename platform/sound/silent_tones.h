@@ -20,6 +20,8 @@ class SilentTones final : public ToneOutput {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // waitForTones gives up after this long, as the outputs with a device do.
+  static constexpr auto kWaitLimit = std::chrono::milliseconds(20);
   // Takes every entry whose time has come; `busyUntil_` is when the last taken entry ends.
   void drain(console::ToneSource& tones);
 

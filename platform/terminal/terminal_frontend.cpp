@@ -21,6 +21,7 @@
 
 #include "console/error_report.h"
 #include "console/exit_status.h"
+#include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
 #include "platform/terminal/shown_rows.h"
 #include "platform/terminal/terminal_signals.h"
@@ -36,13 +37,6 @@ constexpr std::size_t kMaxQueuedKeys = 64;
 // The pads are read, not waited on: while the line editor waits, they are looked at this often.
 constexpr auto kPadInterval = std::chrono::milliseconds(20);
 constexpr std::string_view kBreak = "\x03";  // Ctrl-C in raw mode
-
-std::string printable(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0' && out.size() < 40; ++p)
-    out += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
-  return out;
-}
 
 [[noreturn]] void cannotStart(const std::string& why) {
   throw console::ProgramEnd{console::kExitRefused, "slivo: " + why};
@@ -63,12 +57,12 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   std::string problem;
   terminfo_ = Terminfo::load(term, out_, problem);
   if (!terminfo_) {
-    if (problem == "unknown") problem = "the terminal type '" + printable(term) + "' is unknown";
+    if (problem == "unknown") problem = "the terminal type " + quoted(term) + " is unknown";
     cannotStart(problem);
   }
   const Terminfo& ti = *terminfo_;
   if (ti.text("cup").empty() || ti.text("clear").empty())
-    cannotStart("this terminal (TERM=" + printable(term) + ") cannot place its cursor");
+    cannotStart("this terminal (TERM=" + quoted(term) + ") cannot place its cursor");
 
   const ColourMode mode =
       chooseColourMode(std::getenv("COLORTERM"), ti.number("colors"), std::getenv("NO_COLOR"));
@@ -295,6 +289,20 @@ void TerminalFrontend::tonesQueued() {
 void TerminalFrontend::waitForTones(console::ToneSource& tones) {
   openDevices();
   tones_->waitForTones(tones);
+}
+
+void TerminalFrontend::pollEnd(console::InputSink& sink, std::int64_t) {
+  // The keys read here wait for the next pollInput or waitInput; only the way out goes now.
+  waitEvents(Clock::now());
+  if (end_) {
+    sink.endRequested(console::EndKind::kQuit, end_->status, end_->message);
+    return;
+  }
+  if (!breakStops_) return;
+  const auto found = std::find(keys_.begin(), keys_.end(), kBreak);
+  if (found == keys_.end()) return;
+  keys_.erase(found);
+  sink.keyTyped(kBreak);
 }
 
 void TerminalFrontend::silence() {

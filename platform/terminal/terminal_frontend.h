@@ -49,6 +49,7 @@ class TerminalFrontend final : public console::Machine {
   void waitInput(console::InputSink& sink, std::int64_t frame) override;
   void tonesQueued() override;
   void waitForTones(console::ToneSource& tones) override;
+  void pollEnd(console::InputSink& sink, std::int64_t frame) override;
   void silence() override;
 
  private:

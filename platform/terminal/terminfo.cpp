@@ -5,6 +5,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -34,6 +36,11 @@ struct Terminfo::State {
 };
 
 std::unique_ptr<Terminfo> Terminfo::load(const char* term, int fd, std::string& problem) {
+  // No entry can have a name longer than a file name; the library would say it found no database.
+  if (std::strlen(term) > 255) {
+    problem = "unknown";
+    return nullptr;
+  }
   int result = 0;
   if (setupterm(term, fd, &result) != OK) {
     problem = result == -1 ? "the terminfo database cannot be found" : "unknown";

@@ -109,6 +109,7 @@ class WindowFrontend final : public console::Machine {
   void waitInput(console::InputSink& sink, std::int64_t frame) override;
   void tonesQueued() override { tones_->tonesQueued(); }
   void waitForTones(console::ToneSource& tones) override { tones_->waitForTones(tones); }
+  void pollEnd(console::InputSink& sink, std::int64_t frame) override;
   void silence() override { tones_->silence(); }
 
   Capture capture();
@@ -427,6 +428,21 @@ void WindowFrontend::waitFrame() {
     if (now >= deadline) return;
     const auto blinkAt = keepBlinking();
     std::this_thread::sleep_until(std::min({deadline, now + kPollInterval, blinkAt}));
+  }
+}
+
+void WindowFrontend::pollEnd(console::InputSink& sink, std::int64_t /*frame*/) {
+  // Keys stay queued for the next pollInput or waitInput; the window is kept drawn meanwhile.
+  takeWindowEvents();
+  if (const int signal = EndSignals::received()) {
+    sink.endRequested(console::EndKind::kQuit, console::exitStatusForSignal(signal), "");
+  } else if (watch_->lost()) {
+    sink.endRequested(console::EndKind::kQuit, kStatusWindowSystemLost,
+                      "slivo: the window system went away");
+  } else if (closeAsked_) {
+    sink.endRequested(console::EndKind::kQuit, 0, "");
+  } else if (options_.breakStops && breakTyped()) {
+    sink.keyTyped("\x03");
   }
 }
 

@@ -275,6 +275,40 @@ class BadInputTest(unittest.TestCase):
                 self.assertRefused(result.returncode, b"", result.stderr,
                                    "cannot write the output: No space left on device")
 
+    def test_a_pipe_without_its_reader_is_a_failed_write(self):
+        """slivo --help | (exec 0<&-; true): the write fails and is reported, rather than the
+        program dying of SIGPIPE without a word."""
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+        for args in (["--help"], ["--version"], ["--play", good, "--headless"], ["--verify", good]):
+            with self.subTest(" ".join(args)):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    # As from a shell: SIGPIPE at its default in the program.
+                    result = subprocess.run([SLIVO] + args, stdin=subprocess.DEVNULL,
+                                            stdout=writer, stderr=subprocess.PIPE,
+                                            timeout=TIMEOUT_S, restore_signals=True)
+                finally:
+                    os.close(writer)
+                self.assertRefused(result.returncode, b"", result.stderr,
+                                   "cannot write the output: Broken pipe")
+
+    def test_a_stack_too_small_is_refused(self):
+        """ulimit -s 80: one line saying what is needed, not a segmentation fault."""
+        import resource
+        good = self.write("good.rec", HEADER + b"key 0 N\nkey 0 \\r\nend 5\n")
+
+        def small_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (80 * 1024, 80 * 1024))
+
+        for args in (["--verify", good], ["--play", good, "--headless"], []):
+            with self.subTest(" ".join(args) or "the terminal game"):
+                result = subprocess.run([SLIVO] + args, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=TIMEOUT_S, preexec_fn=small_stack)
+                self.assertRefused(result.returncode, result.stdout, result.stderr,
+                                   "the stack limit is 80 KiB", "ulimit -s")
+
     def test_no_terminal(self):
         """slivo < /dev/null > file: refused before anything is drawn."""
         for args in ([], ["--mute"], ["--speed", "50"]):
@@ -288,6 +322,19 @@ class BadInputTest(unittest.TestCase):
             with self.subTest(f"TERM={term}" if term is not None else "TERM unset"):
                 status, stderr, shown = run_in_pty([], term, self.directory)
                 self.assertRefused(status, b"", stderr)
+                self.assertEqual(shown, b"", "the terminal was written to")
+
+    def test_the_terminal_type_is_quoted_in_its_message(self):
+        """TERM is outside text: its control bytes as \\xHH, a long one cut with its mark, and any
+        length an unknown type."""
+        for term, expected in [
+            ("xterm\x1b[31m", "the terminal type 'xterm\\x1B[31m' is unknown"),
+            ("y" * 200, "the terminal type '" + "y" * 60 + "'... is unknown"),
+            ("x" * 5000, "the terminal type '" + "x" * 60 + "'... is unknown"),
+        ]:
+            with self.subTest(f"TERM of {len(term)} characters"):
+                status, stderr, shown = run_in_pty([], term, self.directory)
+                self.assertRefused(status, b"", stderr, expected)
                 self.assertEqual(shown, b"", "the terminal was written to")
 
     def test_no_window_system_answers(self):

@@ -211,6 +211,43 @@ TEST(ConsoleTest, EndRequestsFromTheMachine) {
   EXPECT_EQ(stopped.cursor().row, 5);  // the page left exactly as it was
 }
 
+// A tune or a run of beeps may keep the console waiting for tones for minutes; an end asked for
+// meanwhile is honoured after that one wait, and the rest is dropped.
+TEST(ConsoleTest, AnEndAskedForWhileWaitingForTonesStopsTheWait) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeMachine&, Console&)> run;
+  };
+  const Case cases[] = {
+      {"a foreground tune",
+       [](FakeMachine&, Console& c) { c.playTune("MF L1 CDEFGAB CDEFGAB CDEFGAB"); }},
+      {"a full background queue",
+       [](FakeMachine&, Console& c) {
+         for (int i = 0; i < 40; ++i)
+           c.playTune("MB CDEFGAB");
+       }},
+      // Past 255 characters each key beeps: two tones, so the queue fills after 128 beeps.
+      {"the line editor's beeps",
+       [](FakeMachine& m, Console& c) {
+         m.typeLine(std::string(255 + 400, 'a') + "\r");
+         c.readLine("");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int after : {1, 3}) {
+      FakeMachine machine;
+      machine.endAfterToneWaits = after;
+      Console console(machine);
+      const ProgramEnd end = endOf([&] { c.run(machine, console); });
+      EXPECT_EQ(end.status, 143);
+      EXPECT_EQ(machine.toneWaits, after);
+      EXPECT_TRUE(machine.drainTones().empty());  // the rest of the tune dropped
+      EXPECT_EQ(machine.silenced, 1);
+    }
+  }
+}
+
 TEST(ConsoleTest, TheClockStartsFromTheMachineAndRunsOnFrames) {
   FakeMachine machine;
   machine.start.hundredths = ((10 * 60 + 7) * 60 + 45) * 100 + 20;

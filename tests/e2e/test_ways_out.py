@@ -30,6 +30,9 @@ QUESTION = "VUOI USARE IL JOYSTICK"
 # A recording of a game, for the ways out of a replay.
 REPLAYED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "steering.rec")
 MARKER = "the shell was here"
+# A recording whose answer to the question is far longer than a line: past 255 characters the line
+# editor beeps at every key, some 0.2 s each, minutes in all.
+BEEPING_KEYS = "slivo-recording 1\nclock 12:15:21.00\n" + "key 0 a\n" * 1000 + "key 0 \\r\n"
 # What a shell prints when its foreground program was killed by a signal.
 DEATH_WORDS = ("Hangup", "Terminated", "Quit", "Aborted", "Segmentation fault", "Killed")
 
@@ -133,6 +136,7 @@ class Way:
     # shell's line editor then has the terminal.
     modes: bool = True
     play: bool = False                # a replay of REPLAYED, shown at `speed`, instead of a game
+    beeps: bool = False               # the replay is of BEEPING_KEYS instead, left mid-beeps
 
 
 WAYS_OUT = [
@@ -173,6 +177,12 @@ WAYS_OUT = [
         128 + signal.SIGTERM, play=True, speed="0.01"),
     Way("end of input in a replay, mid-frame", hang_up, 128 + signal.SIGHUP, alone=True,
         play=True, speed="0.01"),
+    # The waits for the beeps' tones must not hold up the way out.
+    Way("Ctrl-C in a replay that beeps", key(b"\x03"), 0, play=True, beeps=True),
+    Way("SIGTERM in a replay that beeps", signal_from_outside(signal.SIGTERM),
+        128 + signal.SIGTERM, play=True, beeps=True),
+    Way("SIGINT in a replay that beeps", signal_from_outside(signal.SIGINT), 128 + signal.SIGINT,
+        play=True, beeps=True),
 ]
 
 
@@ -240,8 +250,19 @@ class WaysOutTest(unittest.TestCase):
             t.wait_for(lambda t: t.row(3).startswith("PROBE CONSOLE"), what="the probe's page")
             return
         if way.play:
+            replayed = REPLAYED
+            if way.beeps:
+                replayed = os.path.join(self.directory, "beeps.slivo")
+                with open(replayed, "w") as f:
+                    f.write(BEEPING_KEYS)
             if run is not None:
-                run(f"{shlex.quote(SLIVO)} --play {shlex.quote(REPLAYED)} --speed {way.speed}")
+                run(f"{shlex.quote(SLIVO)} --play {shlex.quote(replayed)} --speed {way.speed}")
+            if way.beeps:
+                # The line is full at once; from then on every key beeps.
+                t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION
+                           and t.at(13, 63, 1) == "a", what="the answer typed")
+                t.pump(0.5)
+                return
             t.wait_for(playing, what="the replayed game")
             t.pump(0.3)
             return

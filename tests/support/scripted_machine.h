@@ -35,6 +35,8 @@ class ScriptedMachine final : public console::Machine {
   void onWait(Event event) { waiting_.push_back(std::move(event)); }
   // pollInput of this frame asks for the end, as a termination signal would.
   std::int64_t endAtFrame = -1;
+  // pollEnd after this many waits for tones asks for the end, as a signal during a tune would.
+  int endAfterToneWaits = -1;
   int outOfKeysStatus = 99;
   std::string outOfKeysMessage = "out of keys";
 
@@ -74,7 +76,11 @@ class ScriptedMachine final : public console::Machine {
     next(sink);
   }
   void waitForTones(console::ToneSource& tones) override {
+    ++toneWaits;
     if (auto tone = tones.takeTone()) taken.push_back(*tone);
+  }
+  void pollEnd(console::InputSink& sink, std::int64_t) override {
+    if (toneWaits == endAfterToneWaits) sink.endRequested(console::EndKind::kQuit, 143, "");
   }
   void silence() override { ++silenced; }
 
@@ -83,6 +89,7 @@ class ScriptedMachine final : public console::Machine {
   int presents = 0;
   int frameWaits = 0;
   int silenced = 0;
+  int toneWaits = 0;
   console::CursorState lastCursor;
   std::vector<console::Tone> taken;
 

@@ -205,6 +205,26 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(game.returncode, 0)
         self.assertEqual(errors, b"")
 
+    def test_a_replay_that_beeps_ends_at_once_when_asked(self):
+        # Past 255 characters the line editor beeps at every key, some 0.2 s each: the waits for
+        # the beeps' tones must not hold up the way out.
+        folder = tempfile.mkdtemp(prefix="slivo-window-beeps-")
+        self.addCleanup(shutil.rmtree, folder)
+        beeping = os.path.join(folder, "beeps.slivo")
+        with open(beeping, "w") as f:
+            f.write("slivo-recording 1\nclock 12:15:21.00\n" + "key 0 a\n" * 1000 + "key 0 \\r\n")
+        for way, status in [("SIGTERM", 128 + 15), ("close", 0)]:
+            with self.subTest(way):
+                game, window = self.start("--play", beeping)
+                wait_until(lambda: LIGHT_GREY in self.picture(window).cell_colours(13, 63),
+                           "the answer typed")
+                if way == "SIGTERM":
+                    game.terminate()
+                else:
+                    self.run_tool(CLOSE_WINDOW, window)
+                game.communicate(timeout=10)
+                self.assertEqual(game.returncode, status)
+
     def test_refuses_without_a_window_system(self):
         env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
         result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,
