@@ -6,14 +6,18 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/shared/end_signals.h"
+#include "platform/shared/quoted_text.h"
 #include "platform/sound/square_synth.h"
 
 namespace platform {
@@ -120,8 +124,103 @@ void run(AlsaToneOutput::Device& device) {
   }
 }
 
-std::string alsaError(const char* what, int code) {
-  return std::string(what) + ": " + snd_strerror(code);
+// What the device's owner can do about a device that does not play.
+constexpr const char* kAdvice = " (set SLIVO_ALSA_DEVICE, or --mute)";
+
+// How long the game waits for the device to open. A device can take its time (a file PCM writing
+// to a FIFO nobody reads blocks until someone does): the game goes on without sound rather than
+// stand frozen.
+constexpr auto kOpenLimit = std::chrono::seconds(2);
+constexpr auto kOpenPoll = std::chrono::milliseconds(50);
+
+// The device as opened and set up, or the ALSA error code and the step that failed.
+struct OpenedPcm {
+  snd_pcm_t* pcm = nullptr;
+  unsigned rateHz = 0;
+  snd_pcm_uframes_t periodFrames = 0;
+  int code = 0;
+  const char* step = nullptr;  // null: the open itself failed
+};
+
+// Opens and sets up the PCM; may block for as long as the device likes. On failure nothing is
+// left open.
+OpenedPcm openPcm(const std::string& deviceName) {
+  OpenedPcm opened;
+  snd_pcm_t* pcm = nullptr;
+  int code = snd_pcm_open(&pcm, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  if (code < 0) {
+    opened.code = code;
+    return opened;
+  }
+  snd_pcm_hw_params_t* hw = nullptr;
+  snd_pcm_hw_params_alloca(&hw);
+  unsigned rateHz = kWantedRateHz;
+  snd_pcm_uframes_t periodFrames = kWantedRateHz / kPeriodsPerSecond;
+  snd_pcm_uframes_t bufferFrames = periodFrames * kPeriodsInBuffer;
+  const char* step = "takes no mono playback";
+  if ((code = snd_pcm_hw_params_any(pcm, hw)) >= 0 &&
+      (code = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) >= 0 &&
+      (code = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT)) >= 0 &&
+      (code = snd_pcm_hw_params_set_channels(pcm, hw, 1)) >= 0 &&
+      (code = snd_pcm_hw_params_set_rate_near(pcm, hw, &rateHz, nullptr)) >= 0) {
+    periodFrames = std::max<snd_pcm_uframes_t>(1, rateHz / kPeriodsPerSecond);
+    bufferFrames = periodFrames * kPeriodsInBuffer;
+    step = "takes no period of 10 ms";
+    if ((code = snd_pcm_hw_params_set_period_size_near(pcm, hw, &periodFrames, nullptr)) >= 0 &&
+        (code = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferFrames)) >= 0) {
+      step = "refused the playback settings";
+      code = snd_pcm_hw_params(pcm, hw);
+    }
+  }
+  if (code >= 0) code = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
+  if (code < 0 || periodFrames == 0 || rateHz == 0) {
+    opened.code = code < 0 ? code : -EINVAL;
+    opened.step = step;
+    snd_pcm_close(pcm);
+    return opened;
+  }
+  opened.pcm = pcm;
+  opened.rateHz = rateHz;
+  opened.periodFrames = periodFrames;
+  return opened;
+}
+
+std::string describeFailure(const std::string& deviceName, const OpenedPcm& opened) {
+  const bool missing = opened.code == -ENOENT || opened.code == -ENODEV;
+  if (deviceName == "default" && opened.step == nullptr && missing) {
+    return std::string("ALSA has no default device") + kAdvice;
+  }
+  const std::string device = deviceName == "default"
+                                 ? "ALSA's default device"
+                                 : "ALSA device " + platform::quoted(deviceName);
+  const std::string what = opened.step != nullptr ? opened.step : "cannot be opened";
+  return device + " " + what + ": " + snd_strerror(opened.code) + kAdvice;
+}
+
+// The open in progress on a thread of its own, shared with the game's thread until one of them
+// lets go: the opener, done, hands its result over; the game's thread, tired of waiting, leaves
+// the opener to close what it opens.
+struct Opening {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool abandoned = false;
+  OpenedPcm result;
+};
+
+// Starts `body` on a thread that leaves the signals the program handles to the game's thread, as
+// SDL's audio thread does: they are blocked in it, the faults of its own code aside.
+template <typename Body>
+std::thread threadWithoutSignals(Body body) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
+    sigdelset(&all, fault);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread;
 }
 
 }  // namespace
@@ -135,57 +234,51 @@ std::string alsaDeviceName() {
 std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(const std::string& deviceName,
                                                      std::string& error) {
   snd_lib_error_set_handler(quietAlsaErrors);
-  snd_pcm_t* pcm = nullptr;
-  int code = snd_pcm_open(&pcm, deviceName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-  if (code < 0) {
-    error = alsaError(("cannot open " + deviceName).c_str(), code);
-    snd_config_update_free_global();
-    return nullptr;
-  }
-  snd_pcm_hw_params_t* hw = nullptr;
-  snd_pcm_hw_params_alloca(&hw);
-  unsigned rateHz = kWantedRateHz;
-  snd_pcm_uframes_t periodFrames = kWantedRateHz / kPeriodsPerSecond;
-  snd_pcm_uframes_t bufferFrames = periodFrames * kPeriodsInBuffer;
-  const char* step = "no playback settings";
-  if ((code = snd_pcm_hw_params_any(pcm, hw)) >= 0 &&
-      (code = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) >= 0 &&
-      (code = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT)) >= 0 &&
-      (code = snd_pcm_hw_params_set_channels(pcm, hw, 1)) >= 0 &&
-      (code = snd_pcm_hw_params_set_rate_near(pcm, hw, &rateHz, nullptr)) >= 0) {
-    periodFrames = std::max<snd_pcm_uframes_t>(1, rateHz / kPeriodsPerSecond);
-    bufferFrames = periodFrames * kPeriodsInBuffer;
-    step = "no period of 10 ms";
-    if ((code = snd_pcm_hw_params_set_period_size_near(pcm, hw, &periodFrames, nullptr)) >= 0 &&
-        (code = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &bufferFrames)) >= 0) {
-      step = "playback settings refused";
-      code = snd_pcm_hw_params(pcm, hw);
+  auto opening = std::make_shared<Opening>();
+  threadWithoutSignals([opening, deviceName] {
+    OpenedPcm opened = openPcm(deviceName);
+    std::lock_guard lock(opening->mutex);
+    if (opening->abandoned) {
+      if (opened.pcm != nullptr) snd_pcm_close(opened.pcm);
+      return;
     }
+    opening->result = opened;
+    opening->finished = true;
+    opening->done.notify_all();
+  }).detach();
+
+  OpenedPcm opened;
+  {
+    // Waited for in short steps, so that a signal that ends the program is not held up.
+    std::unique_lock lock(opening->mutex);
+    const auto deadline = std::chrono::steady_clock::now() + kOpenLimit;
+    while (!opening->finished && EndSignals::received() == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      opening->done.wait_for(lock, kOpenPoll);
+    }
+    if (!opening->finished) {
+      opening->abandoned = true;
+      error = "ALSA device " + platform::quoted(deviceName) +
+              (EndSignals::received() != 0 ? " was still opening as the program was ending"
+                                           : " did not open within 2 seconds") +
+              kAdvice;
+      return nullptr;
+    }
+    opened = opening->result;
   }
-  if (code >= 0) code = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames);
-  if (code < 0 || periodFrames == 0 || rateHz == 0) {
-    error = alsaError(step, code < 0 ? code : -EINVAL);
-    snd_pcm_close(pcm);
+  if (opened.pcm == nullptr) {
+    error = describeFailure(deviceName, opened);
     snd_config_update_free_global();
     return nullptr;
   }
 
   auto device = std::make_unique<Device>();
-  device->pcm = pcm;
-  device->rateHz = static_cast<int>(rateHz);
-  device->periodFrames = periodFrames;
+  device->pcm = opened.pcm;
+  device->rateHz = static_cast<int>(opened.rateHz);
+  device->periodFrames = opened.periodFrames;
   device->synth = std::make_unique<SquareSynth>(device->rateHz);
   Device& d = *device;
-  // The signals the program handles are for its own thread, as SDL's audio thread leaves them: the
-  // new thread starts with them blocked, the faults of its own code aside.
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP})
-    sigdelset(&all, fault);
-  pthread_sigmask(SIG_BLOCK, &all, &saved);
-  device->thread = std::thread([&d] { run(d); });
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  device->thread = threadWithoutSignals([&d] { run(d); });
   return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(std::move(device)));
 }
 
@@ -267,7 +360,8 @@ bool AlsaToneOutput::waitUntilAsleep(std::chrono::milliseconds limit) {
 std::unique_ptr<ToneOutput> openAlsaTones(std::string& error) {
   const std::string name = alsaDeviceName();
   if (name.empty()) {
-    error = "SLIVO_ALSA_DEVICE is not a device name";
+    error = "SLIVO_ALSA_DEVICE " + platform::quoted(std::getenv("SLIVO_ALSA_DEVICE")) +
+            " is not a plain device name such as hw:1,0 (set it to one, or --mute)";
     return nullptr;
   }
   return AlsaToneOutput::open(name, error);

@@ -17,8 +17,10 @@ namespace platform {
 class AlsaToneOutput final : public ToneOutput {
  public:
   // Opens the PCM `deviceName` (mono, 48 kHz or the nearest rate the device offers). Nothing when
-  // it does not open; `error` then says why in a few words. ALSA's own messages are kept off
-  // stderr from now on.
+  // it does not open; `error` then says why and what to do, in one line. The open runs on a thread
+  // of its own and is given up after 2 seconds, or at once when a signal that ends the program
+  // arrives (EndSignals), so that a device that blocks cannot freeze the game; a device given up
+  // is closed by that thread if it ever opens. ALSA's own messages are kept off stderr from now on.
   static std::unique_ptr<AlsaToneOutput> open(const std::string& deviceName, std::string& error);
   ~AlsaToneOutput() override;
 

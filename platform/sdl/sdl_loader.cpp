@@ -11,6 +11,8 @@
 
 #include "console/error_report.h"
 #include "console/exit_status.h"
+#include "platform/sdl/module_file.h"
+#include "platform/shared/quoted_text.h"
 
 namespace platform {
 namespace sdl_module {
@@ -30,7 +32,7 @@ const Module& module() {
     std::string lookedIn;
     for (const std::string& path : moduleCandidates()) {
       if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
-        lookedIn += (lookedIn.empty() ? "" : " or ") + path;
+        lookedIn += (lookedIn.empty() ? "" : " or ") + platform::quoted(path);
         continue;
       }
       std::string error;
@@ -50,18 +52,18 @@ const Module& module() {
 }  // namespace
 
 const Factories* load(const std::string& path, std::string& error) {
+  if (path.find('/') != std::string::npos && !checkModuleFile(path, error)) return nullptr;
   // Every symbol is bound now, so that a module that does not fit this program fails here rather
   // than in the middle of a game.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* why = dlerror();
-    error = why != nullptr ? why : "cannot open " + path;
+    error = loadFailure(path, dlerror());
     return nullptr;
   }
   auto entry = reinterpret_cast<Entry>(dlsym(handle, kEntryName));
   const Factories* factories = entry != nullptr ? entry() : nullptr;
   if (factories == nullptr || factories->interfaceVersion != kInterfaceVersion) {
-    error = path + " is not this program's SDL module";
+    error = platform::quoted(path) + " is not this program's SDL module";
     dlclose(handle);
     return nullptr;
   }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/shared/quoted_text.h"
 #include "platform/sound/silent_tones.h"
 #include "platform/sound/square_synth.h"
 
@@ -70,6 +71,25 @@ class QuietStderr {
   int saved_ = -1;
 };
 
+// What the player can do about sound that does not start.
+constexpr const char* kAdvice = " (set SDL_AUDIODRIVER, or --mute)";
+
+// SDL's own account of the failure, as a message shows outside text: every byte that is not
+// printable ASCII written \xHH.
+std::string sdlReason() {
+  std::string reason;
+  for (const char* c = SDL_GetError(); *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      reason += *c;
+    } else {
+      reason += "\\x";
+      appendHexByte(reason, byte);
+    }
+  }
+  return reason.empty() ? "no reason given" : reason;
+}
+
 void SDLCALL fillBuffer(void* userdata, Uint8* stream, int length) {
   auto& device = *static_cast<SdlToneOutput::Device*>(userdata);
   auto* out = reinterpret_cast<float*>(stream);
@@ -95,7 +115,11 @@ std::unique_ptr<SdlToneOutput> SdlToneOutput::open(std::string& error) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Slivo");
   QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    error = (asked != nullptr && *asked != '\0'
+                 ? "SDL's audio driver " + platform::quoted(asked) + " cannot start: "
+                 : std::string("SDL has no audio driver that starts: ")) +
+            sdlReason() + kAdvice;
     return nullptr;
   }
   auto device = std::make_unique<Device>();
@@ -111,7 +135,9 @@ std::unique_ptr<SdlToneOutput> SdlToneOutput::open(std::string& error) {
   device->id =
       SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device->id == 0) {
-    error = SDL_GetError();
+    const char* driver = SDL_GetCurrentAudioDriver();
+    error = "SDL's audio driver " + platform::quoted(driver != nullptr ? driver : "") +
+            " has no device: " + sdlReason() + kAdvice;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }

@@ -29,7 +29,21 @@ Window supportingWindow(Display* display, Window window, Atom check) {
   if (data) XFree(data);
   return named;
 }
+
+int ignoreError(Display*, XErrorEvent*) {
+  return 0;
+}
 #endif
+
+// Places `window` at (x, y) with no manager to frame it. SDL allows for the frame a manager last
+// put around the window, and still does once that manager has gone: the window would land that far
+// up and to the left. With no manager ever, the frame is nothing.
+void placeUnframed(SDL_Window* window, int x, int y) {
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  SDL_SetWindowPosition(window, x + left, y + top);
+}
 
 }  // namespace
 
@@ -43,17 +57,22 @@ bool hasWindowManager(SDL_Window* window) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     const Window root = DefaultRootWindow(display);
-    const Window named = supportingWindow(display, root, check);
     // A manager that went away leaves the root's property naming a window that is gone or no
-    // longer names itself.
-    return named != None && supportingWindow(display, named, check) == named;
+    // longer names itself. Asking a window that is gone is an X error, which by default ends the
+    // program: errors are ignored while asking, the reply then being none.
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignoreError);
+    const Window named = supportingWindow(display, root, check);
+    const bool running = named != None && supportingWindow(display, named, check) == named;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return running;
   }
 #endif
   return true;
 }
 
-WindowFullscreen::WindowFullscreen(SDL_Window* window)
-    : window_(window), managed_(hasWindowManager(window)) {}
+WindowFullscreen::WindowFullscreen(SDL_Window* window) : window_(window) {}
 
 void WindowFullscreen::enter() {
   if (active_) return;
@@ -61,6 +80,8 @@ void WindowFullscreen::enter() {
   SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
   active_ = true;
   SDL_ShowCursor(SDL_DISABLE);
+  // Asked each time: the manager may have gone, or come, since the window opened.
+  managed_ = hasWindowManager(window_);
   if (managed_) {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return;
@@ -70,7 +91,7 @@ void WindowFullscreen::enter() {
   const int index = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds{0, 0, windowed_.w, windowed_.h};
   SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds);
-  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  placeUnframed(window_, bounds.x, bounds.y);
   SDL_SetWindowSize(window_, bounds.w, bounds.h);
   SDL_RaiseWindow(window_);
 }
@@ -81,7 +102,11 @@ void WindowFullscreen::leave() {
   SDL_ShowCursor(SDL_ENABLE);
   if (managed_) SDL_SetWindowFullscreen(window_, 0);
   SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  if (managed_) {
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  } else {
+    placeUnframed(window_, windowed_.x, windowed_.y);
+  }
 }
 
 }  // namespace platform::window

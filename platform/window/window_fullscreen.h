@@ -23,7 +23,7 @@ class WindowFullscreen {
 
  private:
   SDL_Window* window_;
-  bool managed_;  // a window manager places the window
+  bool managed_ = false;  // a window manager placed the window when it last entered fullscreen
   bool active_ = false;
   SDL_Rect windowed_{};
 };

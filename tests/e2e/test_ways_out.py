@@ -137,6 +137,8 @@ class Way:
     modes: bool = True
     play: bool = False                # a replay of REPLAYED, shown at `speed`, instead of a game
     beeps: bool = False               # the replay is of BEEPING_KEYS instead, left mid-beeps
+    # The sound device's open blocks: an ALSA file device writing to a FIFO that nobody reads.
+    blocking_sound: bool = False
 
 
 WAYS_OUT = [
@@ -183,6 +185,14 @@ WAYS_OUT = [
         128 + signal.SIGTERM, play=True, beeps=True),
     Way("SIGINT in a replay that beeps", signal_from_outside(signal.SIGINT), 128 + signal.SIGINT,
         play=True, beeps=True),
+    # A sound device that never opens holds nothing up: the game plays on without sound.
+    Way("SIGTERM at the question, the sound device blocking", signal_from_outside(signal.SIGTERM),
+        128 + signal.SIGTERM, where="question", blocking_sound=True),
+    Way("SIGHUP at the question, the sound device blocking", signal_from_outside(signal.SIGHUP),
+        128 + signal.SIGHUP, where="question", blocking_sound=True),
+    Way("Ctrl-Break at the question, the sound device blocking", key(b"\x03"), 0,
+        where="question", report=r"^slivo: \*Break$", blocking_sound=True),
+    Way("Q at the game over, the sound device blocking", q_at_game_over, 0, blocking_sound=True),
 ]
 
 
@@ -243,6 +253,18 @@ class WaysOutTest(unittest.TestCase):
         if not way.play:
             self.check_replay(way, shown=None)
 
+    def sound_settings(self, way):
+        """The variables that give the program a sound device whose open blocks, or nothing."""
+        if not way.blocking_sound:
+            return ""
+        fifo = os.path.join(self.directory, "sound.fifo")
+        config = os.path.join(self.directory, "asound.conf")
+        os.mkfifo(fifo)
+        with open(config, "w") as out:
+            out.write('pcm.blocky {\n  type file\n  slave { pcm { type null } }\n'
+                      f'  file "{fifo}"\n  format "raw"\n}}\n')
+        return f"ALSA_CONFIG_PATH={shlex.quote(config)} SLIVO_ALSA_DEVICE=blocky "
+
     def start(self, way, run):
         t = self.terminal
         if way.where == "probe":
@@ -267,7 +289,8 @@ class WaysOutTest(unittest.TestCase):
             t.pump(0.3)
             return
         if run is not None:
-            run(f"{shlex.quote(SLIVO)} --speed {way.speed} --record {shlex.quote(self.recording)}")
+            run(self.sound_settings(way) +
+                f"{shlex.quote(SLIVO)} --speed {way.speed} --record {shlex.quote(self.recording)}")
         t.wait_for(lambda t: t.at(13, 39, len(QUESTION)) == QUESTION, what="the joystick question")
         self.assertTrue(t.alternate_screen())
         if way.where == "question":

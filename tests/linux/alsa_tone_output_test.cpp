@@ -5,7 +5,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/shared/end_signals.h"
 #include "platform/sound/silent_tones.h"
 #include "tests/support/captured_tones.h"
 
@@ -192,6 +197,94 @@ TEST_F(AlsaToneOutput, FallsBackToSilence) {
     EXPECT_EQ(warning.rfind("slivo: no sound: ", 0), 0u) << warning;
     EXPECT_EQ(warning.find('\n'), std::string::npos);
     EXPECT_EQ(printed, "");
+  }
+}
+
+// Each way a device fails says what was tried and what to do, in one line.
+TEST_F(AlsaToneOutput, SaysWhatWasTriedAndWhatToDo) {
+  const std::string advice = " (set SLIVO_ALSA_DEVICE, or --mute)";
+  const struct {
+    const char* device;  // null: SLIVO_ALSA_DEVICE unset
+    bool noDefault;      // a configuration that defines no default device
+    std::string wanted;  // the whole line, or its start when it ends in "..."
+  } cases[] = {
+      {nullptr, true, "slivo: no sound: ALSA has no default device" + advice},
+      {"slivo_no_such_device", false,
+       "slivo: no sound: ALSA device 'slivo_no_such_device' cannot be opened: No such file or "
+       "directory" +
+           advice},
+      {"hw:97,0", false, "slivo: no sound: ALSA device 'hw:97,0' cannot be opened: ..."},
+      {"file:'|touch /tmp/x',raw", false,
+       "slivo: no sound: SLIVO_ALSA_DEVICE 'file:\'|touch /tmp/x\',raw' is not a plain device "
+       "name such as hw:1,0 (set it to one, or --mute)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    if (c.noDefault) std::ofstream(config_) << "pcm.slivo_other { type null }\n";
+    if (c.device != nullptr) setenv("SLIVO_ALSA_DEVICE", c.device, 1);
+    std::string warning;
+    auto output = platform::openToneOutput({.sound = true}, warning);
+    EXPECT_NE(dynamic_cast<platform::SilentTones*>(output.get()), nullptr);
+    const std::size_t dots = c.wanted.rfind("...");
+    if (dots == c.wanted.size() - 3) {
+      EXPECT_EQ(warning.substr(0, dots), c.wanted.substr(0, dots));
+      EXPECT_EQ(warning.substr(warning.size() - advice.size()), advice) << warning;
+    } else {
+      EXPECT_EQ(warning, c.wanted);
+    }
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
+    unsetenv("SLIVO_ALSA_DEVICE");
+    SetUp();
+  }
+}
+
+// A device whose open never returns (a file PCM writing to a FIFO that nobody reads) does not hold
+// the game: the open gives up, and the output is silent with a line saying why. Given up after
+// its time, or at once when a signal that ends the program has come. Once the FIFO is read, the
+// thread left with the open finishes it and closes the device again.
+TEST_F(AlsaToneOutput, GivesUpADeviceThatDoesNotOpen) {
+  const std::string fifo = config_ + ".fifo";
+  struct Case {
+    bool signalled;
+    std::string wanted;
+  };
+  const Case cases[] = {
+      {false,
+       "slivo: no sound: ALSA device 'blocky' did not open within 2 seconds (set "
+       "SLIVO_ALSA_DEVICE, or --mute)"},
+      {true,
+       "slivo: no sound: ALSA device 'blocky' was still opening as the program was ending "
+       "(set SLIVO_ALSA_DEVICE, or --mute)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::ofstream(config_) << "pcm.blocky {\n  type file\n  slave { pcm { type null } }\n"
+                           << "  file \"" << fifo << "\"\n  format \"raw\"\n}\n";
+    setenv("SLIVO_ALSA_DEVICE", "blocky", 1);
+    std::string warning;
+    std::unique_ptr<platform::ToneOutput> output;
+    {
+      platform::EndSignals signals;
+      if (c.signalled) raise(SIGUSR1);
+      output = platform::openToneOutput({.sound = true}, warning);
+      platform::EndSignals::clear();
+    }
+    EXPECT_NE(dynamic_cast<platform::SilentTones*>(output.get()), nullptr);
+    EXPECT_EQ(warning, c.wanted);
+
+    // The writer waits in its open, so this open returns at once; the FIFO ends when the thread
+    // that was left with the device closes it.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    char buffer[4096];
+    for (;;) {
+      pollfd readable{reader, POLLIN, 0};
+      ASSERT_EQ(poll(&readable, 1, 30000), 1) << "the device was never closed";
+      if (read(reader, buffer, sizeof buffer) <= 0) break;
+    }
+    close(reader);
+    unlink(fifo.c_str());
   }
 }
 

@@ -78,16 +78,32 @@ TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
   }
 }
 
-// When no audio device opens, the driver says why in one line, and the choice of
-// platform/devices.cpp goes on to the next driver or to silence.
+// When no audio device opens, the driver says in one line what it tried, why it failed and what
+// to do, and the choice of platform/devices.cpp goes on to the next driver or to silence.
 TEST(SdlToneOutput, ADeviceThatDoesNotOpenIsRefusedWithItsReason) {
-  setenv("SDL_AUDIODRIVER", "slivo-no-such-driver", 1);
-  std::string error;
-  auto absent = platform::openSdlTones(error);
-  EXPECT_EQ(absent, nullptr);
-  EXPECT_NE(error, "");
-  EXPECT_EQ(error.find('\n'), std::string::npos);
-  unsetenv("SDL_AUDIODRIVER");
+  const std::string advice = " (set SDL_AUDIODRIVER, or --mute)";
+  const struct {
+    const char* driver;
+    const char* diskFile;  // for the disk driver: where it writes
+    std::string start;     // what the line starts with; the rest is SDL's reason and the advice
+  } cases[] = {
+      {"slivo-no-such-driver", nullptr, "SDL's audio driver 'slivo-no-such-driver' cannot start: "},
+      {"disk", "/nonexistent-folder/slivo/audio.raw", "SDL's audio driver 'disk' has no device: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.diskFile != nullptr) setenv("SDL_DISKAUDIOFILE", c.diskFile, 1);
+    std::string error;
+    auto absent = platform::openSdlTones(error);
+    EXPECT_EQ(absent, nullptr);
+    EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
+    EXPECT_GT(error.size(), c.start.size() + advice.size()) << "no reason: " << error;
+    EXPECT_EQ(error.substr(error.size() - advice.size()), advice) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
 }
 
 }  // namespace

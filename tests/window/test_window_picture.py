@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The picture in a window, read back from the X server: even strokes at fractional and whole
 sizes, the 4:3 text area (also with --scale integer), and fullscreen covering the screen with and
-without a window manager, at 1280x1024 and 1920x1080 under Xvfb.
+without a window manager, and with one killed after the window opened, at 1280x1024 and 1920x1080
+under Xvfb.
 
 Needs Debian's xvfb, xdotool, x11-utils (xwininfo, xprop), imagemagick and openbox; without them
 every test is skipped (status 77). With SLIVO_WINDOW_SHOTS set to a folder, each screenshot looked
@@ -77,18 +78,32 @@ class WindowPicture(unittest.TestCase):
             raise unittest.SkipTest("needs " + ", ".join(missing or ["SLIVO"]))
 
     def server(self, size, manager):
-        """An Xvfb of that size, with openbox running on it when `manager`."""
+        """An Xvfb of that size, with openbox running on it when `manager`; the openbox process
+        is kept as self.wm."""
         xvfb, display = start_xvfb(size, "-br")
         self.addCleanup(lambda: (xvfb.terminate(), xvfb.wait()))
         env = environment(display)
+        self.wm = None
         if manager:
             wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
-            self.addCleanup(lambda: (wm.terminate(), wm.wait()))
+            self.addCleanup(lambda: (wm.poll() is None and wm.terminate(), wm.wait()))
             wait_until(lambda: b"window id" in subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                 capture_output=True).stdout, "the window manager")
+            self.wm = wm
         return env
+
+    def kill_manager(self, env):
+        """Kills the window manager without a word to anyone, and waits until the X server has
+        dropped its windows: the root's _NET_SUPPORTING_WM_CHECK then names a window gone."""
+        self.wm.kill()
+        self.wm.wait()
+        named = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True).stdout.split()[-1]
+        wait_until(lambda: subprocess.run(["xwininfo", "-id", named], env=env,
+                                          capture_output=True).returncode != 0,
+                   "the window manager's window to go")
 
     def start(self, env, *options):
         game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
@@ -157,13 +172,16 @@ class WindowPicture(unittest.TestCase):
         self.assertAlmostEqual(width / height, ratio, delta=1.5 / height, msg=(name, area))
 
     def test_windowed_and_fullscreen_with_and_without_a_window_manager(self):
+        # "killed": openbox runs as the window opens and is killed before the first Alt+Enter.
         for size in ["1280x1024", "1920x1080"]:
             screen_w, screen_h = map(int, size.split("x"))
-            for manager in [False, True]:
+            for manager in ["bare", "openbox", "killed"]:
                 with self.subTest(size=size, manager=manager):
-                    kind = size + ("-openbox" if manager else "-bare")
-                    env = self.server(size, manager)
+                    kind = size + "-" + manager
+                    env = self.server(size, manager != "bare")
                     window = self.start(env)
+                    if manager == "killed":
+                        self.kill_manager(env)
                     windowed = self.geometry(env, window)
                     # About nine tenths of the screen, one way or the other.
                     self.assertTrue(0.85 * screen_w <= windowed[2] <= 0.9 * screen_w + 1 or
@@ -187,6 +205,12 @@ class WindowPicture(unittest.TestCase):
                     subprocess.run(["xdotool", "key", "alt+Return"], env=env, check=True)
                     wait_until(lambda: self.geometry(env, window)[2:] == windowed[2:],
                                "the window's own size again in " + kind)
+                    if manager == "killed":
+                        # And again: each toggle finds the manager still gone.
+                        subprocess.run(["xdotool", "key", "alt+Return"], env=env, check=True)
+                        wait_until(lambda: self.geometry(env, window) == (0, 0, screen_w,
+                                                                          screen_h),
+                                   "fullscreen a second time in " + kind)
 
                     self.stop_game()
 

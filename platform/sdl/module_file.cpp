@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Checking the module's ELF headers against the file's size.
+#include "platform/sdl/module_file.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/shared/quoted_text.h"
+
+namespace platform::sdl_module {
+namespace {
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kOwnByteOrder = ELFDATA2LSB;
+#else
+constexpr unsigned char kOwnByteOrder = ELFDATA2MSB;
+#endif
+#if __SIZEOF_POINTER__ == 8
+constexpr unsigned char kOwnClass = ELFCLASS64;
+#else
+constexpr unsigned char kOwnClass = ELFCLASS32;
+#endif
+
+// Reads `size` bytes at `offset`; false on a short read.
+bool readAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(into);
+  while (size > 0) {
+    const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether [offset, offset + length) lies within a file of `size` bytes, without overflow.
+bool within(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
+  return offset <= size && length <= size - offset;
+}
+
+// The check proper; an empty string when the file passes.
+std::string problem(int fd, std::uint64_t size) {
+  ElfW(Ehdr) header;
+  if (size < sizeof header || !readAt(fd, 0, &header, sizeof header)) {
+    return "is too short to be a module (" + std::to_string(size) + " bytes)";
+  }
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "is not a shared library";
+  if (header.e_ident[EI_CLASS] != kOwnClass || header.e_ident[EI_DATA] != kOwnByteOrder ||
+      header.e_type != ET_DYN) {
+    return "is not a shared library for this machine";
+  }
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0) {
+    return "has no usable program headers";
+  }
+  const std::uint64_t programTable = std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  const std::string cut = "is cut short (" + std::to_string(size) + " bytes)";
+  if (!within(header.e_phoff, programTable, size)) return cut;
+  if (header.e_shnum != 0 &&
+      (header.e_shentsize != sizeof(ElfW(Shdr)) ||
+       !within(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize, size))) {
+    return cut;
+  }
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  if (!readAt(fd, header.e_phoff, segments.data(), programTable)) return cut;
+  for (const ElfW(Phdr) & segment : segments) {
+    const bool mapped = segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC;
+    if (mapped && !within(segment.p_offset, segment.p_filesz, size)) return cut;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool checkModuleFile(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = platform::quoted(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  std::string why;
+  if (fstat(fd, &status) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    why = "is not a file";
+  } else {
+    why = problem(fd, static_cast<std::uint64_t>(status.st_size));
+  }
+  close(fd);
+  if (why.empty()) return true;
+  error = platform::quoted(path) + " " + why;
+  return false;
+}
+
+std::string loadFailure(const std::string& path, const char* complaint) {
+  if (complaint == nullptr) return platform::quoted(path) + ": cannot be opened";
+  std::string_view rest(complaint);
+  std::string out;
+  auto escaped = [&out](std::string_view text) {
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte < 0x7F) {
+        out += c;
+      } else {
+        out += "\\x";
+        appendHexByte(out, byte);
+      }
+    }
+  };
+  // The loader starts with the path it was given, and may name it again further on.
+  for (std::size_t at; !path.empty() && (at = rest.find(path)) != std::string_view::npos;) {
+    escaped(rest.substr(0, at));
+    out += platform::quoted(path);
+    rest.remove_prefix(at + path.size());
+  }
+  escaped(rest);
+  return out;
+}
+
+}  // namespace platform::sdl_module
