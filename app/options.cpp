@@ -29,6 +29,7 @@ enum Code : int {
   kRecord,
   kPlay,
   kVerify,
+  kModernKeys,
 };
 
 constexpr option kLongOptions[] = {
@@ -46,6 +47,7 @@ constexpr option kLongOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"play", required_argument, nullptr, kPlay},
     {"verify", required_argument, nullptr, kVerify},
+    {"modern-keys", no_argument, nullptr, kModernKeys},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -99,6 +101,7 @@ std::string usageText() {
          "                            multiples only)\n"
          "      --speed=N           N passes a second instead of 18.2; N is digits with an\n"
          "                            optional fraction, from 0.001 to 1000000000\n"
+         "      --modern-keys       f, g, h and the Left, Down, Right arrows steer too\n"
          "      --mute              no sound\n"
          "      --sound             sound even over ssh\n"
          "      --record=FILE       play, and write every input to FILE as it happens\n"
@@ -209,6 +212,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       case kVerify:
         o.verifyFile = value;
         break;
+      case kModernKeys:
+        o.modernKeys = true;
+        break;
       case ':':
         if (const option* missing = longOption(optopt)) {
           error = "option '" + dashed(*missing) + "' requires an argument";
@@ -255,6 +261,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.mute && o.sound) {
     error = "--mute and --sound exclude each other";
+    return std::nullopt;
+  }
+  if (o.modernKeys && o.playFile) {
+    error = "--modern-keys does not go with --play: a replay plays with its recording's keys";
     return std::nullopt;
   }
   if (o.force && !o.recordFile) {

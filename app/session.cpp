@@ -17,6 +17,8 @@ namespace app {
 SessionResult runSession(console::Machine& frontend, Session session) {
   // A replay's clock runs at the recorded pace, whatever pace the frontend shows it at.
   const console::Pace pace = session.replay ? session.replay->pace() : session.pace;
+  // Nor does a replay take anything that changes play from the command line.
+  const game::Settings settings = session.replay ? session.replay->settings() : session.settings;
 
   // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
   // the console, so that a replay that is recorded again writes the same file.
@@ -28,8 +30,8 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     top = replay.get();
   }
   if (session.record != nullptr) {
-    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace,
-                                                            std::move(session.recordName));
+    recorder = std::make_unique<platform::RecordingMachine>(
+        *top, *session.record, pace, std::move(session.recordName), settings);
     top = recorder.get();
   }
 
@@ -45,7 +47,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     }
   };
   try {
-    game::runProgram(console, hooks);
+    game::runProgram(console, settings, hooks);
   } catch (const console::ProgramEnd& end) {
     result.status = end.status;
     result.message = end.message;
