@@ -15,6 +15,9 @@
 namespace app {
 
 SessionResult runSession(console::Machine& frontend, Session session) {
+  // The pace and the settings come from the header: read it, if the caller has not. A fault in it
+  // is the replay's to report, as for any other line.
+  if (session.replay) session.replay->readHeader();
   // A replay's clock runs at the recorded pace, whatever pace the frontend shows it at.
   const console::Pace pace = session.replay ? session.replay->pace() : session.pace;
   // Nor does a replay take anything that changes play from the command line.
