@@ -97,6 +97,7 @@ Outcome run(const Options& o) {
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
   session.pace = userPace;
+  session.settings.modernKeys = o.modernKeys;
   // A replay's clock runs at the recorded pace; --speed then only changes how fast it is shown.
   const console::Pace gamePace = session.replay ? session.replay->pace() : userPace;
 

@@ -82,6 +82,8 @@ const Spec kSpecs[] = {
        }
        return o.speed.has_value();
      }},
+    {"modern-keys", nullptr, "f, g, h and the Left, Down, Right arrows steer too",
+     [](Options& o, const std::string&, std::string&) { return o.modernKeys = true; }},
     {"mute", nullptr, "no sound",
      [](Options& o, const std::string&, std::string&) { return o.mute = true; }},
     {"sound", nullptr, "sound even over ssh",
@@ -379,6 +381,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
   }
   if (o.mute && o.sound) {
     error = "--mute and --sound exclude each other";
+    return std::nullopt;
+  }
+  if (o.modernKeys && o.playFile) {
+    error = "--modern-keys does not go with --play: a replay plays with its recording's keys";
     return std::nullopt;
   }
   if (o.force && !o.recordFile) {

@@ -19,6 +19,7 @@ struct Options {
   bool fullscreen = false;
   bool squarePixels = false;
   bool integerScale = false;
+  bool modernKeys = false;      // f, g, h and the arrows steer too
   std::optional<double> speed;  // frames (passes) a second
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;

@@ -15,8 +15,13 @@
 namespace app {
 
 SessionResult runSession(console::Machine& frontend, Session session) {
+  // The pace and the settings come from the header: read it, if the caller has not. A fault in it
+  // is the replay's to report, as for any other line.
+  if (session.replay) session.replay->readHeader();
   // A replay's clock runs at the recorded pace, whatever pace the frontend shows it at.
   const console::Pace pace = session.replay ? session.replay->pace() : session.pace;
+  // Nor does a replay take anything that changes play from the command line.
+  const game::Settings settings = session.replay ? session.replay->settings() : session.settings;
 
   // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
   // the console, so that a replay that is recorded again writes the same file.
@@ -28,8 +33,8 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     top = replay.get();
   }
   if (session.record != nullptr) {
-    recorder = std::make_unique<platform::RecordingMachine>(*top, *session.record, pace,
-                                                            std::move(session.recordName));
+    recorder = std::make_unique<platform::RecordingMachine>(
+        *top, *session.record, pace, std::move(session.recordName), settings);
     top = recorder.get();
   }
 
@@ -45,7 +50,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     }
   };
   try {
-    game::runProgram(console, hooks);
+    game::runProgram(console, settings, hooks);
   } catch (const console::ProgramEnd& end) {
     result.status = end.status;
     result.message = end.message;

@@ -15,6 +15,7 @@
 #include "console/pace.h"
 #include "console/text_page.h"
 #include "game/game_state.h"
+#include "game/settings.h"
 #include "platform/recording/recording_reader.h"
 
 namespace app {
@@ -37,6 +38,9 @@ struct Session {
   std::string recordName;
   // The game's pace when nothing is replayed.
   console::Pace pace;
+  // What the game plays with when nothing is replayed; a replay plays with its recording's, and
+  // the recorder writes the ones played with.
+  game::Settings settings;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
 };

@@ -17,6 +17,8 @@ int main() {
     std::ostringstream recording;
     app::Session session;
     session.record = &recording;
+    // The page's choice as this run starts; a change during the run waits for the next one.
+    session.settings.modernKeys = slivo_web_modern_keys() != 0;
     session.onGameOver = [&](const app::GameOver&, const game::GameState&) {
       slivo_web_game_over(recording.str().c_str());
     };

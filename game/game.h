@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "game/game_state.h"
+#include "game/settings.h"
 
 namespace game {
 
@@ -16,8 +17,11 @@ struct Hooks {
   std::function<void(const GameState& state)> onGameOver;
 };
 
-// Runs the program from start-up: asks the joystick question, plays game after game. Leaves only
-// by throwing console::ProgramEnd (Q at the game over, an error report, a frontend's end request).
-[[noreturn]] void runProgram(console::Console& console, const Hooks& hooks = {});
+// Runs the program from start-up: asks the joystick question, plays game after game, as `settings`
+// say. Leaves only by throwing console::ProgramEnd (Q at the game over, an error report, a
+// frontend's end request).
+[[noreturn]] void runProgram(console::Console& console,
+                             const Settings& settings = {},
+                             const Hooks& hooks = {});
 
 }  // namespace game

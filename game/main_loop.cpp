@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main loop: the time of the game, the controls, the skier, then the trees and the bonus.
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
+#include "console/scan_codes.h"
 #include "game/skier_game.h"
 
 namespace game {
@@ -17,6 +19,20 @@ struct SkierFigure {
 constexpr SkierFigure kLeaningLeft = {0, {"\\ O ", " \\\xBA ", "  \\ "}};
 constexpr SkierFigure kStraight = {0, {" O ", "-\xBA-", " \xB3 "}};
 constexpr SkierFigure kLeaningRight = {-1, {" O /", " \xBA/ ", " /  "}};
+
+bool isScanKey(std::string_view key, std::uint8_t scanCode) {
+  return key.size() == 2 && key[0] == '\0' && static_cast<std::uint8_t>(key[1]) == scanCode;
+}
+
+// The steering key a key stands for: itself, or with the modern keys its lower-case letter and
+// the arrows (the keypad's too, which arrive as the same scan codes) as F, G and H.
+std::string_view steeringKey(std::string_view key, const Settings& settings) {
+  if (!settings.modernKeys) return key;
+  if (key == "f" || isScanKey(key, console::scan::kLeft)) return "F";
+  if (key == "g" || isScanKey(key, console::scan::kDown)) return "G";
+  if (key == "h" || isScanKey(key, console::scan::kRight)) return "H";
+  return key;
+}
 
 }  // namespace
 
@@ -37,9 +53,10 @@ void SkierGame::runMainLoop() {
       if (s.joystickX > 70 && s.joystickX < 170) s.direction = 0;
     } else {
       s.keyText = con_.pollKey();
-      if (s.keyText == "F") s.direction = -1;
-      if (s.keyText == "G") s.direction = 0;
-      if (s.keyText == "H") s.direction = 1;
+      const std::string_view key = steeringKey(s.keyText, settings_);
+      if (key == "F") s.direction = -1;
+      if (key == "G") s.direction = 0;
+      if (key == "H") s.direction = 1;
     }
 
     s.skierColumn = static_cast<std::int16_t>(s.skierColumn + s.direction);

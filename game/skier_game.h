@@ -10,7 +10,8 @@ namespace game {
 
 class SkierGame {
  public:
-  SkierGame(console::Console& console, const Hooks& hooks) : con_(console), hooks_(hooks) {}
+  SkierGame(console::Console& console, const Hooks& hooks, const Settings& settings = {})
+      : con_(console), hooks_(hooks), settings_(settings) {}
 
   // Start-up, then game after game; leaves only through console::ProgramEnd.
   [[noreturn]] void run();
@@ -33,9 +34,11 @@ class SkierGame {
   void drawSkier();
   void drawTree(int i);
   bool treeHitsSkier(int i) const;
+  int seedFromClock();
 
   console::Console& con_;
   const Hooks& hooks_;
+  const Settings settings_;
   GameState state_;
 };
 

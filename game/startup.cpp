@@ -11,8 +11,8 @@ int twoDigits(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-void runProgram(console::Console& console, const Hooks& hooks) {
-  SkierGame game(console, hooks);
+void runProgram(console::Console& console, const Settings& settings, const Hooks& hooks) {
+  SkierGame game(console, hooks, settings);
   game.run();
 }
 
@@ -23,10 +23,16 @@ void SkierGame::run() {
     startNewGame();
 }
 
-void SkierGame::startUp() {
+// The seconds times the minutes of the clock at start-up: a replay, whose clock starts where the
+// recording's did, draws the same trees.
+int SkierGame::seedFromClock() {
   const int seconds = twoDigits(con_.getClock(), 6);
   const int minutes = twoDigits(con_.getClock(), 3);
-  con_.seedRandom(seconds * minutes);
+  return seconds * minutes;
+}
+
+void SkierGame::startUp() {
+  con_.seedRandom(seedFromClock());
   con_.setTextMode();
   con_.setColors(7, 0, 7);
   con_.hideKeyLine();

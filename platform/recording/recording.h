@@ -2,8 +2,8 @@
 // Recording files, version 1: the input events of a run with their frames, and their text.
 //
 // A recording is a text file, one record a line:
-//   slivo-recording 1 | clock HH:MM:SS.hh | speed F | key F TEXT | stick F AX AY BX BY |
-//   button F N 0/1 | check F HASH | end F
+//   slivo-recording 1 | clock HH:MM:SS.hh | speed F | keys modern | key F TEXT |
+//   stick F AX AY BX BY | button F N 0/1 | check F HASH | end F
 // `#` starts a comment. The reader (recording_reader.h) and the writer (recording_writer.h) go
 // through InputEvent, and replay and
 // recording deliver events through deliver(), so that what is written is what is played back.

@@ -279,6 +279,7 @@ bool RecordingReader::parseLine(std::int64_t number, std::string_view line) {
   const std::string_view name = fields_[0];
   if (name == "clock") return parseClockLine(number);
   if (name == "speed") return parseSpeedLine(number);
+  if (name == "keys") return parseKeysLine(number);
   if (name == "key" || name == "stick" || name == "button" || name == "check" || name == "end") {
     return parseFramed(number, name, hadComment);
   }
@@ -318,11 +319,8 @@ bool RecordingReader::parseSpeedLine(std::int64_t number) {
     fail(number, "a second speed line");
     return false;
   }
-  if (sawRecord_) {
-    // The pace is set before the first frame is played.
-    fail(number, "the speed line must come before the first record with a frame");
-    return false;
-  }
+  // The pace is set before the first frame is played.
+  if (!beforeTheFirstRecord(number, "speed")) return false;
   auto speed = readSpeed(fields_[1]);
   if (!speed) {
     fail(number,
@@ -330,6 +328,29 @@ bool RecordingReader::parseSpeedLine(std::int64_t number) {
     return false;
   }
   speed_ = *speed;
+  return true;
+}
+
+bool RecordingReader::beforeTheFirstRecord(std::int64_t number, std::string_view name) {
+  if (!sawRecord_) return true;
+  fail(number, "the " + std::string(name) + " line must come before the first record with a frame");
+  return false;
+}
+
+bool RecordingReader::parseKeysLine(std::int64_t number) {
+  if (!expectFields(number, 2, "keys modern")) return false;
+  if (haveKeys_) {
+    fail(number, "a second keys line");
+    return false;
+  }
+  // The game is played with its settings from the start.
+  if (!beforeTheFirstRecord(number, "keys")) return false;
+  if (fields_[1] != "modern") {
+    fail(number, "bad keys " + quoted(fields_[1]) + ", expected modern");
+    return false;
+  }
+  settings_.modernKeys = true;
+  haveKeys_ = true;
   return true;
 }
 
@@ -479,6 +500,7 @@ std::optional<Recording> parseRecording(std::string_view text, RecordingError& e
   }
   recording.clock = reader->clock();
   recording.speed = reader->speed();
+  recording.settings = reader->settings();
   recording.lastFrame = reader->lastFrame();
   recording.warning = reader->warning();
   return recording;

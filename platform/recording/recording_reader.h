@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/pace.h"
+#include "game/settings.h"
 #include "platform/recording/recording.h"
 
 namespace platform {
@@ -48,14 +49,16 @@ class RecordingReader {
   // folder, or its header is at fault.
   static std::unique_ptr<RecordingReader> open(const std::string& path, RecordingError& error);
 
-  // Reads the header, once: the version, the clock and the speed, up to the first record. False,
-  // with error() set, on a fault.
+  // Reads the header, once: the version, the clock, the speed and the settings, up to the first
+  // record. False, with error() set, on a fault.
   bool readHeader();
   console::TimeOfDay clock() const { return clock_; }
   const std::optional<double>& speed() const { return speed_; }
   console::Pace pace() const {
     return speed_ ? console::Pace::perSecond(*speed_) : console::Pace();
   }
+  // The settings the run was played with: the defaults, but for those the header names.
+  const game::Settings& settings() const { return settings_; }
 
   // The next record, read if need be; nothing at the end of the file or at a fault. After the end
   // line the rest of the file is read too, so that a record after it is a fault.
@@ -85,6 +88,8 @@ class RecordingReader {
   bool expectFields(std::int64_t number, std::size_t count, const char* usage);
   bool parseClockLine(std::int64_t number);
   bool parseSpeedLine(std::int64_t number);
+  bool parseKeysLine(std::int64_t number);
+  bool beforeTheFirstRecord(std::int64_t number, std::string_view name);
   bool parseFramed(std::int64_t number, std::string_view name, bool hadComment);
   bool parseKey(std::int64_t number, std::int64_t frame, bool hadComment);
   bool parseStick(std::int64_t number, std::int64_t frame);
@@ -97,6 +102,8 @@ class RecordingReader {
   std::string warning_;
   console::TimeOfDay clock_;
   std::optional<double> speed_;
+  game::Settings settings_;
+  bool haveKeys_ = false;
   bool haveClock_ = false;
   bool headerRead_ = false;
   bool ended_ = false;      // the end line was read
@@ -112,6 +119,7 @@ class RecordingReader {
 struct Recording {
   console::TimeOfDay clock;         // time of day at program start
   std::optional<double> speed;      // frames a second; none: the PC timer's rate
+  game::Settings settings;          // as the header gives them
   std::vector<InputEvent> events;   // in file order, frames never decreasing
   std::vector<CheckPoint> checks;   // in file order, frames never decreasing
   std::optional<std::int64_t> end;  // the `end` line: frames 1..end are played

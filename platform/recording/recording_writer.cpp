@@ -12,13 +12,16 @@
 
 namespace platform {
 
-void RecordingWriter::writeHeader(console::TimeOfDay clock, const console::Pace& pace) {
+void RecordingWriter::writeHeader(console::TimeOfDay clock,
+                                  const console::Pace& pace,
+                                  const game::Settings& settings) {
   line("slivo-recording 1", -1);
   line("clock " + formatClock(clock), -1);
   if (!pace.isPcTimer()) {
     // Shortest text that reads back as the same double, so the replay's clock matches exactly.
     line("speed " + shortestFixed(pace.framesPerSecond()), -1);
   }
+  if (settings.modernKeys) line("keys modern", -1);
 }
 
 void RecordingWriter::write(const InputEvent& event) {

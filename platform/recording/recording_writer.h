@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/pace.h"
+#include "game/settings.h"
 #include "platform/recording/recording.h"
 
 namespace platform {
@@ -19,8 +20,12 @@ class RecordingWriter {
  public:
   explicit RecordingWriter(std::ostream& out) : out_(out) {}
 
-  // The first lines: the version, the clock, and the speed unless it is the PC timer's rate.
-  void writeHeader(console::TimeOfDay clock, const console::Pace& pace);
+  // The first lines: the version, the clock, the speed unless it is the PC timer's rate, and a
+  // line for each setting that is not its default (so that a file of the default settings is
+  // what it was before there were any).
+  void writeHeader(console::TimeOfDay clock,
+                   const console::Pace& pace,
+                   const game::Settings& settings = {});
   void write(const InputEvent& event);
   void writeCheck(std::int64_t frame, std::uint64_t hash);
   void writeEnd(std::int64_t frame);

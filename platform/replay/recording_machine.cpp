@@ -124,13 +124,14 @@ class FileStream final : public std::ostream {
 RecordingMachine::RecordingMachine(console::Machine& inner,
                                    std::ostream& out,
                                    const console::Pace& pace,
-                                   std::string name)
+                                   std::string name,
+                                   const game::Settings& settings)
     : inner_(inner),
       writer_(out),
       name_(std::move(name)),
       start_(inner.startTime()),
       presented_(&kBlankPage) {
-  writer_.writeHeader(start_, pace);
+  writer_.writeHeader(start_, pace, settings);
 }
 
 std::optional<std::string> RecordingMachine::failure() const {

@@ -12,6 +12,7 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
+#include "game/settings.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_writer.h"
 
@@ -20,11 +21,13 @@ namespace platform {
 class RecordingMachine final : public console::Machine {
  public:
   // Writes the header at once: the inner machine's start time (asked once, and given back by
-  // startTime, so the file and the run agree) and the pace. `name` names the file in messages.
+  // startTime, so the file and the run agree), the pace and the settings the game plays with.
+  // `name` names the file in messages.
   RecordingMachine(console::Machine& inner,
                    std::ostream& out,
                    const console::Pace& pace,
-                   std::string name = "");
+                   std::string name = "",
+                   const game::Settings& settings = {});
 
   // A check line: the hash of `page` once `frame` frames have been played. Called at every game
   // over, with the message on the page, and at the end of the run.

@@ -132,10 +132,27 @@
   window.addEventListener('slivo-layout', layout);  // the program shows or hides a button
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 
+  // --- Modern keys: remembered by the browser, read by the program as each run starts ---
+
+  const modernKeys = document.getElementById('modern-keys');
+  const kModernKeysItem = 'slivo.modernKeys';
+  try {
+    modernKeys.checked = localStorage.getItem(kModernKeysItem) === '1';
+  } catch (error) {
+    // A page without storage (opened from disk in some browsers) just starts with it off.
+  }
+  modernKeys.addEventListener('change', function() {
+    try {
+      localStorage.setItem(kModernKeysItem, modernKeys.checked ? '1' : '0');
+    } catch (error) {
+      console.warn('the modern keys choice is not kept: ' + error);
+    }
+  });
+
   // --- Focus: the keys go to the game wherever the focus is; buttons hand it back ---
 
   panel.addEventListener('click', function(event) {
-    if (event.target.closest('button, a')) canvas.focus();
+    if (event.target.closest('button, a, label')) canvas.focus();
   });
   window.addEventListener('focus', function() { canvas.focus(); });
   canvas.focus();

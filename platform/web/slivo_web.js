@@ -357,6 +357,11 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.changed();
   },
 
+  slivo_web_modern_keys: function() {
+    const box = document.getElementById('modern-keys');
+    return box && box.checked ? 1 : 0;
+  },
+
   slivo_web_take_restart__deps: ['$SlivoWeb'],
   slivo_web_take_restart: function() {
     const wanted = SlivoWeb.restartWanted;

@@ -52,6 +52,8 @@ void slivo_web_game_over(const char* recording);
 // The program has ended: the page says so (with `message` when not empty), offers a restart and
 // `recording`, the whole run's recording, for saving.
 void slivo_web_ended(const char* message, const char* recording);
+// 1 when the page's "Modern keys" box is ticked: read as a run starts, for that run's settings.
+int slivo_web_modern_keys();
 // 1 once after the restart button was pressed.
 int slivo_web_take_restart();
 }

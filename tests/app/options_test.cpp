@@ -63,6 +63,10 @@ TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
       {{"--verify", "r.txt"}, [](const Options& o) { return o.verifyFile == "r.txt"; }},
       {{"--verify=r.txt", "--help"}, [](const Options& o) { return o.verifyFile && o.help; }},
       {{"--mute", "--"}, [](const Options& o) { return o.mute; }},
+      {{"--modern-keys", "--record", "r.txt"},
+       [](const Options& o) { return o.modernKeys && o.recordFile == "r.txt"; }},
+      {{"--mo", "--window"}, [](const Options& o) { return o.modernKeys && o.window; }},
+      {{"--window"}, [](const Options& o) { return !o.modernKeys; }},
   };
   for (const Good& g : good) {
     std::string error;
@@ -133,6 +137,10 @@ TEST(OptionsTest, RefusesBadCommandLinesWithOneQuotedLine) {
       {{"--play", "a", "--headless", "--window"}, "--headless and --window exclude each other"},
       {{"--verify", "a", "--mute"}, "--verify FILE takes no other option"},
       {{"--play", "a", "--verify", "b"}, "--verify FILE takes no other option"},
+      {{"--verify", "a", "--modern-keys"}, "--verify FILE takes no other option"},
+      {{"--play", "a", "--modern-keys"},
+       "--modern-keys does not go with --play: a replay plays with its recording's keys"},
+      {{"--modern-keys=yes"}, "option '--modern-keys' doesn't allow an argument"},
   };
   for (const auto& [args, expected] : bad) {
     std::string error;
@@ -170,12 +178,15 @@ TEST(OptionsTest, EachCallStartsAfresh) {
 
 TEST(OptionsTest, HelpListsEveryOptionWithItsValuesAndTheHomePage) {
   const std::string help = usageText();
-  for (const char* part :
-       {"--frontend=NAME", "--window",      "--fullscreen",  "--aspect=SHAPE", "4:3",
-        "square",          "--scale=HOW",   "sharp",         "integer",        "--speed=N",
-        "--mute",          "--sound",       "--record=FILE", "--force",        "--play=FILE",
-        "--headless",      "--verify=FILE", "-h, --help",    "--version",      "Report bugs",
-        "0 when",          "2 for",         "3 when",        "4 when",         "128+N"}) {
+  for (const char* part : {"--frontend=NAME", "--window",      "--fullscreen",
+                           "--aspect=SHAPE",  "4:3",           "square",
+                           "--scale=HOW",     "sharp",         "integer",
+                           "--speed=N",       "--mute",        "--sound",
+                           "--record=FILE",   "--force",       "--play=FILE",
+                           "--headless",      "--verify=FILE", "-h, --help",
+                           "--version",       "Report bugs",   "0 when",
+                           "2 for",           "3 when",        "4 when",
+                           "128+N",           "--modern-keys", "Left, Down, Right arrows"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_NE(help.find("<" SLIVO_HOMEPAGE ">\n"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/scan_codes.h"
 #include "game/skier_game.h"
 #include "tests/support/scripted_machine.h"
 
@@ -28,6 +29,14 @@ std::string text(const Console& con, int row, int column, int length) {
   return out;
 }
 
+// A key for a test's message: a scan-code key as \0 and its code.
+std::string shownKey(const std::string& key) {
+  if (key.size() == 2 && key[0] == '\0') {
+    return "\\0+" + std::to_string(static_cast<unsigned char>(key[1]));
+  }
+  return key;
+}
+
 std::uint8_t attr(const Console& con, int row, int column) {
   return con.page().at(row, column).attr;
 }
@@ -39,10 +48,10 @@ struct Fixture {
   std::unique_ptr<SkierGame> game;
   Hooks hooks;
 
-  explicit Fixture(const std::string& answer = "N") {
+  explicit Fixture(const std::string& answer = "N", const Settings& settings = {}) {
     machine.typeLine(answer + "\r");
     con = std::make_unique<Console>(machine);
-    game = std::make_unique<SkierGame>(*con, hooks);
+    game = std::make_unique<SkierGame>(*con, hooks, settings);
     game->startUp();
   }
   GameState& s() { return game->state(); }
@@ -173,6 +182,83 @@ TEST(MainLoopTest, KeysSteerUpperCaseOnlyAndTheSkierStaysInItsBounds) {
     f.game->runMainLoop();
     EXPECT_EQ(f.s().direction, c.direction) << c.key;
     EXPECT_EQ(f.s().skierColumn, 20 + c.direction) << c.key;
+  }
+}
+
+TEST(MainLoopTest, ModernKeysSteerWithLowerCaseLettersAndArrowsOnlyUnderTheSetting) {
+  constexpr int kNone = 2;  // the key does not steer: the direction stays
+  const struct {
+    std::string key;
+    int classic;
+    int modern;
+  } cases[] = {
+      {"F", -1, -1},
+      {"G", 0, 0},
+      {"H", 1, 1},
+      {"f", kNone, -1},
+      {"g", kNone, 0},
+      {"h", kNone, 1},
+      {console::scan::keyText(console::scan::kLeft), kNone, -1},
+      {console::scan::keyText(console::scan::kDown), kNone, 0},
+      {console::scan::keyText(console::scan::kRight), kNone, 1},
+      {console::scan::keyText(console::scan::kUp), kNone, kNone},
+      {console::scan::keyText(console::scan::kCentre), kNone, kNone},
+      {"K", kNone, kNone},  // the scan code of Left, but typed as a letter
+      {"P", kNone, kNone},
+      {"j", kNone, kNone},
+  };
+  for (const auto& c : cases) {
+    for (const bool modern : {false, true}) {
+      // From both sides, so that a key that steers is told apart from one that leaves it be.
+      for (const int start : {-1, 1}) {
+        Settings settings;
+        settings.modernKeys = modern;
+        Fixture f("N", settings);
+        f.beginGame();
+        f.s().direction = static_cast<std::int16_t>(start);
+        f.machine.keyAt(1, c.key);
+        const int steers = modern ? c.modern : c.classic;
+        const int expected = steers == kNone ? start : steers;
+        f.s().treeCount = 2;
+        f.s().treeRow[2] = 19;
+        f.s().treeColumn[2] = static_cast<std::int16_t>(20 + expected - 1);
+        f.game->runMainLoop();
+        const std::string what =
+            shownKey(c.key) + (modern ? " modern" : " classic") + " from " + std::to_string(start);
+        EXPECT_EQ(f.s().direction, expected) << what;
+        EXPECT_EQ(f.s().skierColumn, 20 + expected) << what;
+        EXPECT_EQ(f.s().keyText, c.key) << what;  // the key as typed, whatever it steered
+      }
+    }
+  }
+}
+
+TEST(GameOverTest, ModernKeysLeaveEveryKeyItsRoleAtTheGameOver) {
+  const struct {
+    std::string key;
+    bool quits;
+  } cases[] = {{"q", true},
+               {"Q", true},
+               {"f", false},
+               {"h", false},
+               {console::scan::keyText(console::scan::kLeft), false},
+               {console::scan::keyText(console::scan::kDown), false}};
+  for (const auto& c : cases) {
+    Settings settings;
+    settings.modernKeys = true;
+    Fixture f("N", settings);
+    f.beginGame();
+    f.machine.keyAt(3, c.key);
+    bool quit = false;
+    try {
+      f.game->runGameOver();
+    } catch (const ProgramEnd&) {
+      quit = true;
+    }
+    EXPECT_EQ(quit, c.quits) << shownKey(c.key);
+    if (!c.quits) {
+      EXPECT_EQ(f.s().keyText, c.key);
+    }
   }
 }
 

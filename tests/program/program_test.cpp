@@ -3,11 +3,15 @@
 // the same screen, and a check line that catches a changed page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "app/session.h"
+#include "app/verify.h"
 #include "console/console.h"
+#include "console/scan_codes.h"
 #include "game/game.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
@@ -72,6 +76,86 @@ TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
   const Outcome diverged = play(tampered);
   EXPECT_EQ(diverged.status, 3);
   EXPECT_EQ(diverged.message.rfind("slivo: replay diverged at frame ", 0), 0u) << diverged.message;
+}
+
+// A live run on the scripted machine, recorded: answers N, then types one of `keys` every few
+// frames (which also start each new game) until the run is ended at `frames`.
+struct LiveRun {
+  std::string recording;
+  std::string scores;  // "game N: P passes, score S" lines, as --verify reports them
+};
+
+LiveRun playLive(const game::Settings& settings,
+                 const std::vector<std::string>& keys,
+                 std::int64_t frames) {
+  slivo_test::ScriptedMachine machine;
+  machine.start = console::TimeOfDay{3646520};
+  machine.typeLine("N\r");
+  std::mt19937 random(5);
+  for (std::int64_t frame = 1; frame < frames; frame += 1 + static_cast<std::int64_t>(random() % 5))
+    machine.keyAt(frame, keys[random() % keys.size()]);
+  machine.endAtFrame = frames;
+  std::ostringstream out;
+  app::Session session;
+  session.settings = settings;
+  session.record = &out;
+  LiveRun run;
+  session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
+    run.scores += "game " + std::to_string(over.number) + ": " + std::to_string(over.passes) +
+                  " passes, score " + std::to_string(over.score) + "\n";
+  };
+  const app::SessionResult result = app::runSession(machine, std::move(session));
+  EXPECT_EQ(result.status, 143) << result.message;
+  EXPECT_EQ(result.frames, frames - 1);
+  run.recording = out.str();
+  return run;
+}
+
+TEST(ProgramTest, ModernKeysTravelInTheRecordingAndReplayWithoutTheOption) {
+  using console::scan::keyText;
+  const std::vector<std::string> modernKeys = {"f",
+                                               "g",
+                                               "h",
+                                               keyText(console::scan::kLeft),
+                                               keyText(console::scan::kDown),
+                                               keyText(console::scan::kRight)};
+  game::Settings modern;
+  modern.modernKeys = true;
+  const LiveRun live = playLive(modern, modernKeys, 3000);
+  EXPECT_EQ(live.recording.rfind("slivo-recording 1\nclock 10:07:45.20\nkeys modern\nkey 0 N\n", 0),
+            0u)
+      << live.recording.substr(0, 80);
+  ASSERT_NE(live.scores.find("game 2: "), std::string::npos) << live.scores;
+
+  // The replay takes the keys from the file: no setting is given to it. Every check holds, the
+  // last one on the page the live run showed at its end.
+  const Outcome again = play(live.recording);
+  EXPECT_EQ(again.status, 0) << again.message;
+  EXPECT_EQ(again.gameOvers,
+            static_cast<int>(std::count(live.scores.begin(), live.scores.end(), '\n')));
+
+  // --verify plays it the same way, to the same games and scores.
+  const app::Verification verified =
+      app::verifyRecording([&] { return platform::RecordingReader::fromText(live.recording); });
+  EXPECT_EQ(verified.status, 0) << verified.message;
+  EXPECT_EQ(verified.report.rfind(live.scores, 0), 0u) << verified.report;
+  EXPECT_NE(verified.report.find("checks: all "), std::string::npos) << verified.report;
+
+  // Without its line the same keys are the keys as typed, which do not steer: another game, found
+  // at its first check.
+  std::string withoutTheLine = live.recording;
+  withoutTheLine.erase(withoutTheLine.find("keys modern\n"), 12);
+  const Outcome asTyped = play(withoutTheLine);
+  EXPECT_EQ(asTyped.status, 3) << asTyped.message;
+  EXPECT_NE(asTyped.dump, again.dump);
+
+  // The same keys in a run without the setting: a file as it always was, with no settings line,
+  // that replays to its own page.
+  const LiveRun classic = playLive({}, modernKeys, 3000);
+  EXPECT_EQ(classic.recording.rfind("slivo-recording 1\nclock 10:07:45.20\nkey 0 N\n", 0), 0u);
+  EXPECT_EQ(classic.recording.find("keys"), std::string::npos);
+  EXPECT_NE(classic.scores, live.scores);
+  EXPECT_EQ(play(classic.recording).status, 0);
 }
 
 TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {

@@ -44,6 +44,15 @@ TEST(RecordingParser, RefusesMalformedFilesNamingTheLine) {
       {"second speed", kHead + "speed 20\nspeed 20\n", 4, "a second speed line"},
       {"unknown record", kHead + "key 1 H\njump 3\n", 4, "unknown record 'jump'"},
       {"repeated header", kHead + "slivo-recording 1\n", 3, "header is repeated"},
+      // A setting this program does not have would make the replay play another game.
+      {"unknown header line", kHead + "speed 20\ncolours mono\nkey 0 N\n", 4,
+       "unknown record 'colours'"},
+      {"keys of another kind", kHead + "keys classic\n", 3, "bad keys 'classic', expected modern"},
+      {"keys without a value", kHead + "keys\n", 3, "expected \"keys modern\""},
+      {"keys with two values", kHead + "keys modern modern\n", 3, "expected \"keys modern\""},
+      {"second keys", kHead + "keys modern\nkeys modern\n", 4, "a second keys line"},
+      {"keys after a record", kHead + "key 0 N\nkeys modern\n", 4,
+       "the keys line must come before the first record with a frame"},
       {"bad frame", kHead + "key x1 H\n", 3, "bad frame number 'x1'"},
       {"signed frame", kHead + "key -1 H\n", 3, "bad frame number '-1'"},
       {"huge frame", kHead + "key 99999999999999999999 H\n", 3, "bad frame number"},
@@ -337,6 +346,33 @@ TEST(RecordingWriter, LeavesOutThePcTimersSpeed) {
   std::ostringstream out;
   RecordingWriter(out).writeHeader(console::TimeOfDay{5}, console::Pace());
   EXPECT_EQ(out.str(), "slivo-recording 1\nclock 00:00:00.05\n");
+}
+
+TEST(RecordingWriter, WritesALineForEachSettingThatIsNotItsDefault) {
+  game::Settings modern;
+  modern.modernKeys = true;
+  const struct {
+    game::Settings settings;
+    std::string header;
+  } cases[] = {
+      {{}, "slivo-recording 1\nclock 00:00:00.05\n"},
+      {modern, "slivo-recording 1\nclock 00:00:00.05\nkeys modern\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    RecordingWriter(out).writeHeader(console::TimeOfDay{5}, console::Pace(), c.settings);
+    EXPECT_EQ(out.str(), c.header);
+    RecordingError error;
+    auto parsed = parseRecording(out.str() + "key 0 N\n", error);
+    ASSERT_TRUE(parsed.has_value()) << error.text();
+    EXPECT_EQ(parsed->settings, c.settings) << c.header;
+  }
+  // Among the other header lines, and before comments and blank lines, it is read too.
+  RecordingError error;
+  auto parsed =
+      parseRecording(kHead + "# play\n\nkeys modern   # with arrows\nspeed 20\nkey 0 N\n", error);
+  ASSERT_TRUE(parsed.has_value()) << error.text();
+  EXPECT_TRUE(parsed->settings.modernKeys);
 }
 
 TEST(RecordingClock, FormatsEveryField) {

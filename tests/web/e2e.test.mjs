@@ -2,8 +2,9 @@
 // The browser build end to end in headless Chromium: the question, the beep, the fixed screen on
 // the canvas, steering and the pace of the answer, the end of the program with its restart, a
 // gamepad (the Gamepad API stubbed), the page opened from disk, a program that does not load, the
-// layout at many sizes, a phone's touch keys, the keys the browser keeps, the pause of a hidden
-// page, the offline copy, and a recording saved from the page and replayed by the native program.
+// layout at many sizes, a phone's touch keys, the modern keys' box, the keys the browser keeps, the
+// pause of a hidden page, the offline copy, and a recording saved from the page and replayed by the
+// native program.
 //   SLIVO_WEB_SITE=build/web/site [SLIVO=build/dev/app/slivo] node tests/web/e2e.test.mjs
 // Without playwright-core (npm ci --prefix tests/web) it exits with status 77, CTest's skip.
 import { test, before, after } from 'node:test';
@@ -605,6 +606,46 @@ test('a recording saved from the page replays to the same screens in the native 
     const characters = Array.from(replay.dump.split('\n')[9]);
     assert.equal(characters.slice(9, 18).join(''), 'SEI MORTO', path.basename(file));
   }
+});
+
+test('modern keys: the box is kept over a reload, and the next run steers with the arrows', async (t) => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'slivo-modern-'));
+  t.after(() => rm(folder, { recursive: true, force: true }));
+  // A context of its own, so that what the box leaves in the browser's storage stays here.
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const first = await openGame({ context });
+  assert.equal(await first.page.isChecked('#modern-keys'), false, 'off by default');
+  await first.page.check('#modern-keys');
+  // The keys go back to the game after the box.
+  assert.equal(await first.page.evaluate(() => document.activeElement.id), 'screen');
+  await first.page.close();
+
+  const { page, errors } = await openGame({ context });
+  assert.equal(await page.isChecked('#modern-keys'), true, 'kept over the reload');
+  await waitForQuestion(page);
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.waitForFunction(() => window.slivoTest.presents.some((p) => p.skierColumn === 20));
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+  await waitForGameOver(page);
+  const file = await saveRecording(page, folder, 'modern.rec');
+  const lines = (await readFile(file, 'utf8')).split('\n');
+  assert.deepEqual(lines.slice(2, 5), ['keys modern', 'key 0 N', 'key 0 \\x0D']);
+  assert.ok(lines.some((l) => /^key \d+ \\x00\\x4D$/.test(l)), 'the Right arrow');
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  if (!kNativeSlivo) {
+    t.skip('SLIVO names no native program to replay with');
+    return;
+  }
+  // The native replay takes the keys from the header: the checks hold without any option.
+  const replay = replayNatively(file);
+  assert.equal(replay.status, 0, replay.stderr);
+  assert.equal(Array.from(replay.dump.split('\n')[9]).slice(9, 18).join(''), 'SEI MORTO');
 });
 
 test('the browser keeps its own keys; the game gets the rest', async () => {
