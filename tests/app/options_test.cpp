@@ -65,7 +65,7 @@ TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
       {{"--mute", "--"}, [](const Options& o) { return o.mute; }},
       {{"--modern-keys", "--record", "r.txt"},
        [](const Options& o) { return o.modernKeys && o.recordFile == "r.txt"; }},
-      {{"--mo", "--window"}, [](const Options& o) { return o.modernKeys && o.window; }},
+      {{"--mo", "--window"}, [](const Options& o) { return o.modernKeys && o.frontend == "window"; }},
       {{"--window"}, [](const Options& o) { return !o.modernKeys; }},
   };
   for (const Good& g : good) {
@@ -212,9 +212,11 @@ TEST(OptionsTest, TheManualPageHasAnEntryForExactlyTheOptionsOfTheTable) {
   ASSERT_FALSE(options.empty()) << "no OPTIONS section in data/slivo.6.in";
   // An entry is a .TP line, then the line that names its option: .B \-\-name, .BI "\-\-name X"...
   std::set<std::string> entries;
-  const std::regex entry(R"(\n\.TP\n\.B[IR]* "?\\-\\-([a-z][a-z-]*))");
-  for (std::sregex_iterator i(options.begin(), options.end(), entry), end; i != end; ++i)
-    entries.insert((*i)[1]);
+  // Hyphens inside a name are written \- as well.
+  const std::regex entry(R"(\n\.TP\n\.B[IR]* "?\\-\\-([a-z](?:[a-z]|\\-)*))");
+  for (std::sregex_iterator i(options.begin(), options.end(), entry), end; i != end; ++i) {
+    entries.insert(std::regex_replace((*i)[1].str(), std::regex(R"(\\-)"), "-"));
+  }
   const std::vector<std::string> names = optionNames();
   EXPECT_EQ(entries, std::set<std::string>(names.begin(), names.end()));
 }
