@@ -137,6 +137,7 @@ Outcome run(const Options& o) {
   platform::FrontendOptions frontendOptions;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
+  frontendOptions.openDevices = platform::kChosenDevices;
   frontendOptions.breakStops = session.replay != nullptr;
   frontendOptions.fullscreen = o.fullscreen;
   frontendOptions.squarePixels = o.squarePixels;

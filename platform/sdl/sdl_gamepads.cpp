@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/shared/gamepad_mapping.h"
 #include "platform/shared/port_delivery.h"
 #include "platform/shared/question_pad.h"

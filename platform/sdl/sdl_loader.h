@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/frontend.h"
 
 namespace platform::sdl_module {
 
 // Raised whenever the table below or an interface it hands out changes, so that a module from
 // another build is refused.
-inline constexpr int kInterfaceVersion = 3;
+inline constexpr int kInterfaceVersion = 4;
 
 inline constexpr const char* kFileName = "slivo_sdl.so";
 inline constexpr const char* kEntryName = "slivo_sdl_module";
