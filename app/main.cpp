@@ -128,6 +128,7 @@ Outcome run(const Options& o) {
   platform::FrontendOptions frontendOptions;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
+  frontendOptions.openDevices = platform::kChosenDevices;
   frontendOptions.breakStops = session.replay != nullptr;
   frontendOptions.window = {o.fullscreen, o.squarePixels, o.integerScale};
   frontendOptions.headless.gamePace = gamePace;

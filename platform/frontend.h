@@ -7,7 +7,7 @@
 
 #include "console/machine.h"
 #include "console/pace.h"
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 
 namespace platform {
 
@@ -27,6 +27,10 @@ struct HeadlessOptions {
 struct FrontendOptions {
   console::Pace pace;
   DeviceOptions devices;
+  // The program's choice of drivers (kChosenDevices of platform/devices.h), for the window: it is
+  // in the SDL module, which takes nothing from the program but what it is handed. The terminal,
+  // part of the program, asks the choice itself.
+  DeviceOpeners openDevices;
   // A replay: Ctrl-C stops it, so it ends a frame's wait at once, however long the frame.
   bool breakStops = false;
   WindowOptions window;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/devices.h"
 #include "platform/frontend.h"
 #include "platform/vga/text_renderer.h"
 #include "platform/window/window_frontend.h"
@@ -40,6 +41,7 @@ BENCHMARK(renderPage);
 void presentFrame(benchmark::State& state) {
   platform::FrontendOptions options;
   options.devices.sound = false;
+  options.openDevices = platform::kChosenDevices;
   options.window.squarePixels = state.range(0) != 0;
   options.window.integerScale = state.range(0) != 0;
   const bool everyCell = state.range(1) != 0;

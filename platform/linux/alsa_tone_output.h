@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/shared/pad_buttons.h"
 
 namespace platform {

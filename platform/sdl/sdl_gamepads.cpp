@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/shared/gamepad_mapping.h"
 #include "platform/shared/pad_buttons.h"
 #include "platform/shared/port_delivery.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 
 namespace platform {
 

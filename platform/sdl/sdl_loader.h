@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/frontend.h"
 
 namespace platform::sdl_module {

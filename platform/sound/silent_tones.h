@@ -6,7 +6,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 
 namespace platform {
 

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The browser frontend's targets: the game compiled to WebAssembly, and the page that plays it.
-# Included by platform/web/CMakeLists.txt or by add_to_build.cmake; the site lands in
+# Included by platform/web/CMakeLists.txt in a configure with the `web` preset (its toolchain,
+# cmake/emscripten_toolchain.cmake, also sets what every link needs); the site lands in
 # ${CMAKE_BINARY_DIR}/site.
 
 # The program leaves through an exception (console::ProgramEnd), so every layer must be compiled
 # with exceptions on; emscripten turns catching off by default.
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fexceptions")
-  message(FATAL_ERROR "The browser build needs CMAKE_CXX_FLAGS=-fexceptions (platform/web/build.sh sets it)")
+  message(FATAL_ERROR "The browser build needs CMAKE_CXX_FLAGS=-fexceptions (the web preset sets it)")
 endif()
 
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
@@ -30,12 +31,6 @@ target_link_options(slivo_web PRIVATE
   # The WebAssembly inside slivo.js: a page opened from a folder (file://) may not fetch a .wasm.
   -sSINGLE_FILE=1
   --js-library ${_slivo_web_dir}/slivo_web.js)
-# Debian's emscripten runs its JavaScript tools with the node on PATH; a node that is not Debian's
-# does not look for their modules (acorn) where Debian installs them.
-if(EXISTS /usr/share/nodejs/acorn)
-  set_property(TARGET slivo_web PROPERTY CXX_LINKER_LAUNCHER
-               ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs)
-endif()
 set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
@@ -88,7 +83,3 @@ set_target_properties(slivo_node PROPERTIES
 target_link_options(slivo_node PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                     -sSINGLE_FILE=1  # no fetch of a .wasm, which node 18+ would try
                     -sINITIAL_MEMORY=32MB -sALLOW_MEMORY_GROWTH=1)
-if(EXISTS /usr/share/nodejs/acorn)
-  set_property(TARGET slivo_node PROPERTY CXX_LINKER_LAUNCHER
-               ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs)
-endif()

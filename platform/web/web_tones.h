@@ -2,7 +2,7 @@
 // The tune player's tones on Web Audio: square waves scheduled back to back on the audio clock.
 #pragma once
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 
 namespace platform::web {
 

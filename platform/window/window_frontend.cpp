@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window frontend: an SDL2 window that shows the text page, turns keys into what pollKey
-// returns and keeps the frame pace; sound and gamepads come from platform/devices.h.
+// returns and keeps the frame pace; sound and gamepads come from the program's choice of drivers,
+// handed in with the options.
 #include "platform/window/window_frontend.h"
 
 #include <SDL.h>
@@ -23,6 +24,7 @@
 #include "platform/shared/frame_pacer.h"
 #include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
+#include "platform/sound/silent_tones.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/icon.h"
 #include "platform/window/window_fullscreen.h"
@@ -231,8 +233,11 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   // SDL is in the process for the window already, so its sound and pads come first.
   DeviceOptions devices = options.devices;
   devices.family = DriverFamily::kSdl;
-  tones_ = openToneOutput(devices, soundWarning);
-  gamepads_ = openGamepads(devices, padWarning);
+  const DeviceOpeners& open = options.openDevices;
+  tones_ =
+      open.tones != nullptr ? open.tones(devices, soundWarning) : std::make_unique<SilentTones>();
+  gamepads_ = open.gamepads != nullptr ? open.gamepads(devices, padWarning)
+                                       : std::make_unique<NoGamepads>();
   deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
   redraw();
 }
@@ -367,7 +372,7 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
     drawnValid_ = false;
     redraw(true);
   }
-  // The gamepads of platform/devices.h read their state rather than events, so nothing else in
+  // The gamepads of every driver read their state rather than events, so nothing else in
   // the queue is wanted, and it must not pile up there.
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 

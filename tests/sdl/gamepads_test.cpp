@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/sdl/sdl_gamepads.h"
 #include "tests/support/pad_sink.h"
 

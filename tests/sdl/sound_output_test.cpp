@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/driver_interface.h"
 #include "platform/sdl/sdl_tone_output.h"
 #include "tests/support/captured_tones.h"
 

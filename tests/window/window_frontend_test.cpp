@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/error_report.h"
+#include "platform/devices.h"
 #include "platform/frontend.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
@@ -33,6 +34,7 @@ struct RecordingSink final : console::InputSink {
 FrontendOptions quietOptions() {
   FrontendOptions options;
   options.devices.sound = false;
+  options.openDevices = platform::kChosenDevices;
   return options;
 }
 
