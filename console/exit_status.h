@@ -5,9 +5,9 @@
 namespace console {
 
 enum ExitStatus : int {
-  kExitEnded = 0,            // the program ended: Q at the game over, an error report, a replay's end
-  kExitRefused = 2,          // a bad command line, file or device; the output could not be written
-  kExitDiverged = 3,         // a replay found another page than a check line of its recording
+  kExitEnded = 0,     // the program ended: Q at the game over, an error report, a replay's end
+  kExitRefused = 2,   // a bad command line, file or device; the output could not be written
+  kExitDiverged = 3,  // a replay found another page than a check line of its recording
   kExitRecordingFailed = 4,  // the recording of --record could not be written
 };
 
