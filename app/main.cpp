@@ -147,6 +147,19 @@ Outcome run(const Options& o) {
     }
   }
 
+  // A FIFO is opened before the frontend starts: opening one creates nothing that a frontend that
+  // cannot start would leave behind, and one that nobody reads is refused as a plain line.
+  std::unique_ptr<std::ostream> recordFile;
+  if (o.recordFile && o.force) {
+    std::error_code ignored;
+    if (std::filesystem::is_fifo(*o.recordFile, ignored)) {
+      std::string error;
+      recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
+      if (!recordFile)
+        return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
+    }
+  }
+
   platform::FrontendOptions frontendOptions;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
@@ -159,12 +172,13 @@ Outcome run(const Options& o) {
   std::string dump;
   {
     std::unique_ptr<console::Machine> frontend = makeFrontend(o, frontendOptions, gamePace);
-    std::unique_ptr<std::ostream> recordFile;
-    if (o.recordFile) {
+    if (o.recordFile && !recordFile) {
       std::string error;
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
       if (!recordFile)
         return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
+    }
+    if (recordFile) {
       session.record = recordFile.get();
       session.recordName = *o.recordFile;
     }
