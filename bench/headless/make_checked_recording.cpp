@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: slivo_make_checked_recording FRAMES [SEED]\n");
     return 2;
   }
-  auto reader = platform::RecordingReader::fromText(slivo_test::generatedRecording(frames, seed,
-                                                                                   false));
+  auto reader =
+      platform::RecordingReader::fromText(slivo_test::generatedRecording(frames, seed, false));
   if (!reader->readHeader()) return 1;
   platform::HeadlessFrontend headless(reader->pace());
   app::Session session;
