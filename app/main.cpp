@@ -57,21 +57,34 @@ std::unique_ptr<platform::RecordingReader> open(const std::string& path, Outcome
   return reader;
 }
 
-// --verify FILE: the report on stdout, status 3 when a check did not hold.
+// --verify FILE: the report on stdout as it is found, status 3 when a check did not hold. The file
+// is opened once and read once, as it is replayed: a pipe or a FIFO is read like a file, and what
+// is reported is what was replayed.
 Outcome verify(const std::string& path) {
   Outcome outcome;
   if (path.empty())
     return {console::kExitRefused, "slivo: --verify needs a file name, not an empty one"};
-  if (!open(path, outcome)) return outcome;  // refused before anything is printed
-  const Verification verification = verifyRecording([&path] {
-    platform::RecordingError ignored;  // opened once already: the same file opens again
-    return platform::RecordingReader::open(path, ignored);
-  });
-  if (verification.status == console::kExitRefused) {
-    return {verification.status, verification.message};
+  auto reader = open(path, outcome);
+  if (!reader) return outcome;  // refused before anything is printed
+  int writeError = 0;
+  const Verification verification = verifyRecording(
+      std::move(reader),
+      [&writeError](std::string_view line) {
+        if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+            std::fflush(stdout) == 0) {
+          return true;
+        }
+        writeError = errno;
+        return false;
+      },
+      [&writeError] {
+        return std::string("slivo: cannot write the output: ") + std::strerror(writeError);
+      });
+  outcome = {verification.status, verification.message};
+  if (!verification.warning.empty()) {
+    outcome.message =
+        verification.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
   }
-  outcome = writeOut(verification.report);
-  if (outcome.status == 0) outcome.status = verification.status;
   return outcome;
 }
 
@@ -125,6 +138,19 @@ Outcome run(const Options& o) {
     }
   }
 
+  // A FIFO is opened before the frontend starts: opening one creates nothing that a frontend that
+  // cannot start would leave behind, and one that nobody reads is refused as a plain line.
+  std::unique_ptr<std::ostream> recordFile;
+  if (o.recordFile && o.force) {
+    std::error_code ignored;
+    if (std::filesystem::is_fifo(*o.recordFile, ignored)) {
+      std::string error;
+      recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
+      if (!recordFile)
+        return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
+    }
+  }
+
   platform::FrontendOptions frontendOptions;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
@@ -138,12 +164,13 @@ Outcome run(const Options& o) {
   std::string dump;
   {
     std::unique_ptr<console::Machine> frontend = makeFrontend(*chosen, frontendOptions);
-    std::unique_ptr<std::ostream> recordFile;
-    if (o.recordFile) {
+    if (o.recordFile && !recordFile) {
       std::string error;
       recordFile = platform::openRecordingFile(*o.recordFile, o.force, error);
       if (!recordFile)
         return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
+    }
+    if (recordFile) {
       session.record = recordFile.get();
       session.recordName = *o.recordFile;
     }

@@ -224,6 +224,7 @@ bool RecordingReader::readRecord() {
     if (!parseLine(number, line)) return false;
     if (!parsed_) continue;
     RecordingRecord record = *parsed_;
+    if (seen_) seen_(record);
     if (record.frame > limit_) {
       record = RecordingRecord{RecordingRecord::Kind::kEnd, limit_, {}, {}};
       ended_ = true;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ class RecordingReader {
   // its end line said `frame`.
   void limitFrames(std::int64_t frame) { limit_ = frame; }
 
+  // Called with every record as it is read, once, in file order: a caller that tells what the file
+  // held (--verify) counts from the very bytes that are replayed.
+  void onRecord(std::function<void(const RecordingRecord&)> seen) { seen_ = std::move(seen); }
+
   bool failed() const { return error_.has_value(); }
   const RecordingError& error() const { return *error_; }
   // The file as messages name it ("" when it has no name).
@@ -113,6 +118,7 @@ class RecordingReader {
   std::int64_t lastFrame_ = 0;
   std::int64_t limit_ = kMaxRecordingFrame;
   std::vector<std::string_view> fields_;
+  std::function<void(const RecordingRecord&)> seen_;
 };
 
 // A whole recording, as the reader gives it (for tests, fuzzers and tools).

@@ -206,18 +206,29 @@ void RecordingMachine::pollEnd(console::InputSink& sink, std::int64_t frame) {
 std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
                                                 bool force,
                                                 std::string& error) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL), 0666);
+  // Without O_NONBLOCK a FIFO that nobody reads would block the open for ever, deaf to signals;
+  // with it, such a FIFO fails at once (ENXIO). Files are not changed by it, and it is cleared
+  // below, so that the writes block as they always do.
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (force ? O_TRUNC : O_EXCL), 0666);
   if (fd < 0) {
     const int reason = errno;
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (reason == ENXIO && std::filesystem::is_fifo(path, ignored)) {
+      error = "a FIFO that nobody reads (start its reader first)";
+    } else if (std::filesystem::is_directory(path, ignored)) {
       error = "that is a folder; --record needs a file name";
     } else if (reason == EEXIST) {
       error = "the file exists (--force overwrites it)";
     } else {
       error = std::string("cannot create: ") + std::strerror(reason);
     }
+    return nullptr;
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL);
+      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    error = std::string("cannot create: ") + std::strerror(errno);
+    ::close(fd);
     return nullptr;
   }
   // A file size limit then fails the write (EFBIG), which ends the run with its message, instead

@@ -81,8 +81,9 @@ class RecordingMachine final : public console::Machine {
 };
 
 // Opens `path` for a new recording. Without `force` the file is created exclusively: anything that
-// exists at `path` (a file, a symbolic link) is refused; with it an existing file is truncated. On
-// failure returns nothing and sets `error` to one line naming the reason.
+// exists at `path` (a file, a symbolic link) is refused; with it an existing file is truncated. A
+// FIFO with no reader is refused at once rather than waited for. On failure returns nothing and
+// sets `error` to one line naming the reason.
 std::unique_ptr<std::ostream> openRecordingFile(const std::string& path,
                                                 bool force,
                                                 std::string& error);

@@ -23,8 +23,12 @@ inline bool readLocaleFreeNumber(std::string_view text, double& value) {
 }
 
 // A pace in frames a second as the recording's speed line and --speed take it: digits with an
-// optional fraction (no sign, exponent, space or hex), within console::Pace::accepts.
+// optional fraction (no sign, exponent, space or hex), within console::Pace::accepts. Any number
+// of leading zeros is the same number; only text longer than a recording's line is refused, so
+// that the reading stays short.
 inline std::optional<double> readSpeed(std::string_view text) {
+  static constexpr std::size_t kMaxSpeedBytes = 4096;
+  if (text.size() > kMaxSpeedBytes) return std::nullopt;
   std::size_t digits = 0;
   bool point = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,7 +41,7 @@ inline std::optional<double> readSpeed(std::string_view text) {
       return std::nullopt;
     }
   }
-  if (digits == 0 || digits > 30) return std::nullopt;
+  if (digits == 0) return std::nullopt;
   double value = 0;
   if (!readLocaleFreeNumber(text, value)) return std::nullopt;
   if (!console::Pace::accepts(value)) return std::nullopt;

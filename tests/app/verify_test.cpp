@@ -18,9 +18,30 @@
 namespace app {
 namespace {
 
-// Readers of `text`, one for each pass the verification makes.
-std::function<std::unique_ptr<platform::RecordingReader>()> parsed(const std::string& text) {
-  return [text] { return platform::RecordingReader::fromText(text); };
+// What verifying `text` printed and returned.
+struct Report {
+  int status = 0;
+  std::string report;  // stdout, as written line by line
+  std::string message;
+  std::string warning;
+  int writes = 0;
+};
+
+// `failAt`: the write of that number (from 1) fails, as on a full disk or a closed pipe.
+Report verified(const std::string& text, int failAt = 0) {
+  Report r;
+  const Verification v = verifyRecording(
+      platform::RecordingReader::fromText(text),
+      [&r, failAt](std::string_view line) {
+        if (++r.writes == failAt) return false;
+        r.report += line;
+        return true;
+      },
+      [] { return std::string("slivo: cannot write the output: test"); });
+  r.status = v.status;
+  r.message = v.message;
+  r.warning = v.warning;
+  return r;
 }
 
 // A run replayed through the recorder: the recording with its check lines, and what the run's own
@@ -67,7 +88,7 @@ TEST(VerifyTest, ReportsEveryGameAndTheChecksThatHeld) {
   ASSERT_GE(checks, 3u);  // one a game over and one at the end
   ASSERT_GE(std::count(run.games.begin(), run.games.end(), '\n'), 2);
 
-  const Verification v = verifyRecording(parsed(run.text));
+  const Report v = verified(run.text);
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.report, run.games + "highest score " + std::to_string(run.highest) + "\nframes " +
                           std::to_string(run.frames) + "\nchecks: all " + std::to_string(checks) +
@@ -93,13 +114,20 @@ TEST(VerifyTest, NamesTheFirstCheckThatDidNotHold) {
   std::string quitting = "slivo-recording 1\nclock 12:15:21.00\nkey 0 N\nkey 0 \\r\n";
   for (int frame = 50; frame <= 2000; frame += 50)
     quitting += "key " + std::to_string(frame) + " q\n";
+  // The first of several checks past the end is named, whatever frames follow it.
+  std::string twoBeyond = "slivo-recording 1\nclock 12:15:21.00\nkey 0 N\nkey 0 \\r\n";
+  for (int frame = 50; frame <= 1000; frame += 50)
+    twoBeyond += "key " + std::to_string(frame) + " q\n";
+  twoBeyond += "check 1500 0123456789ABCDEF\ncheck 1500 0123456789ABCDEF\n";
+  twoBeyond += "check 1800 0123456789ABCDEF\ncheck 2000 0123456789ABCDEF\nend 2000\n";
   quitting += "check 2000 0123456789ABCDEF\nend 2000\n";
   const std::vector<Case> cases = {
       {"a hash off by one bit", flipped, second.substr(6, second.find(' ', 6) - 6)},
       {"a check the run never reached", quitting, "2000"},
+      {"the first of the checks the run never reached", twoBeyond, "1500"},
   };
   for (const Case& c : cases) {
-    const Verification v = verifyRecording(parsed(c.recording));
+    const Report v = verified(c.recording);
     EXPECT_EQ(v.status, 3) << c.name;
     EXPECT_TRUE(v.report.ends_with("\ncheck at frame " + c.frame + " did not hold\n"))
         << c.name << ":\n"
@@ -108,10 +136,47 @@ TEST(VerifyTest, NamesTheFirstCheckThatDidNotHold) {
 }
 
 TEST(VerifyTest, ARunWithoutAGameHasNoHighScore) {
-  const Verification v =
-      verifyRecording(parsed("slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nend 3\n"));
+  const Report v = verified("slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nend 3\n");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.report, "highest score 0\nframes 3\nchecks: all 0 held\n");
+}
+
+// Game lines go out as the games end: a fault found later keeps them, and the last lines, which
+// would claim a whole file, are not written.
+TEST(VerifyTest, AFaultFoundLateKeepsTheGamesToldAndTellsNoTotal) {
+  const Recorded run = record(slivo_test::generatedRecording(4000, 11, false));
+  ASSERT_FALSE(run.games.empty());
+  const Report v = verified(run.text + "jump 5\n");
+  EXPECT_EQ(v.status, 2);
+  EXPECT_EQ(v.report, run.games);
+  EXPECT_NE(v.message.find(": unknown record 'jump'"), std::string::npos) << v.message;
+}
+
+TEST(VerifyTest, AFailedWriteStopsTheRunWithItsMessage) {
+  const Recorded run = record(slivo_test::generatedRecording(4000, 11, false));
+  ASSERT_GE(std::count(run.games.begin(), run.games.end(), '\n'), 2);
+  for (const int failAt : {1, 2}) {
+    SCOPED_TRACE(failAt);
+    const Report v = verified(run.text, failAt);
+    EXPECT_EQ(v.status, 2);
+    EXPECT_EQ(v.message, "slivo: cannot write the output: test");
+    EXPECT_EQ(v.writes, failAt);  // nothing more is tried
+  }
+}
+
+// Half a line after the end line, as after any other: left out, and said.
+TEST(VerifyTest, WarnsOfACutLastLineAfterTheEnd) {
+  const std::string head = "slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nend 3\n";
+  for (const std::string& cut :
+       {std::string("garbage"), std::string("key 700 F"), std::string(1, '\0')}) {
+    SCOPED_TRACE(cut);
+    const Report v = verified(head + cut);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.report, "highest score 0\nframes 3\nchecks: all 0 held\n");
+    EXPECT_EQ(v.warning,
+              "slivo: line 6: the last line has no newline, so it was left out (the recording "
+              "was cut short)");
+  }
 }
 
 }  // namespace

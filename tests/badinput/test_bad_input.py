@@ -14,6 +14,8 @@ import select
 import shutil
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
@@ -69,7 +71,15 @@ PLAYABLE_RECORDINGS = [
     ("a last line cut off", HEADER + b"key 0 N\nkey 0 \\r\nkey 30 H\nkey ",
      "line 6: the last line has no newline, so it was left out (the recording was cut short)"),
     ("a byte-order mark", b"\xef\xbb\xbf" + HEADER + b"key 0 N\nkey 0 \\r\nend 30\n", ""),
+    ("a speed with many leading zeros",
+     HEADER + b"speed " + b"0" * 37 + b"5\nkey 0 N\nkey 0 \\r\nend 30\n", ""),
+] + [
+    (f"half a line after the end line: {cut!r}", HEADER + b"key 0 N\nkey 0 \\r\nend 30\n" + cut,
+     "line 6: the last line has no newline, so it was left out (the recording was cut short)")
+    for cut in (b"garbage", b"key 700 F", b"\0")
 ]
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden")
 
 
 def run(args, stdin=subprocess.DEVNULL, env=None, cwd=None):
@@ -100,6 +110,49 @@ def run_in_pty(args, term, cwd):
         shown += chunk
     os.close(master)
     return process.returncode, process.stderr, shown
+
+
+class FifoWriter:
+    """Writes contents[i] to whoever opens the FIFO for the (i+1)-th time, the last for any open
+    after, and counts the opens it served."""
+
+    def __init__(self, path, contents):
+        self.path, self.contents, self.opens, self.stopping = path, contents, 0, False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def reader_gone(self):
+        try:
+            os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+            return False
+        except OSError:  # ENXIO: nobody has it open for reading
+            return True
+
+    def serve(self):
+        while True:
+            fd = os.open(self.path, os.O_WRONLY)  # waits for a reader
+            if self.stopping:
+                os.close(fd)
+                return
+            data = self.contents[min(self.opens, len(self.contents) - 1)]
+            self.opens += 1
+            try:
+                with os.fdopen(fd, "wb") as f:
+                    f.write(data)
+            except BrokenPipeError:
+                pass
+            # The next open is a new reader's, not more bytes for the one still reading.
+            while not self.stopping and not self.reader_gone():
+                time.sleep(0.01)
+
+    def stop(self):
+        """The opens served; the writer waiting for the next is released."""
+        opens = self.opens
+        self.stopping = True
+        fd = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        self.thread.join(TIMEOUT_S)
+        os.close(fd)
+        return opens
 
 
 @unittest.skipUnless(SLIVO, "SLIVO names the built program")
@@ -164,13 +217,75 @@ class BadInputTest(unittest.TestCase):
 
     def test_recordings_that_play(self):
         for name, contents, warning in PLAYABLE_RECORDINGS:
-            with self.subTest(name):
-                recording = self.write("ok.rec", contents)
-                result = run(["--play", recording, "--headless"])
-                self.assertEqual(result.returncode, 0, result.stderr)
-                expected = f"slivo: '{recording}': {warning}\n" if warning else ""
-                self.assertEqual(result.stderr.decode("latin-1"), expected)
-                self.assertEqual(result.stdout.decode("utf-8").count("\n"), 52)
+            for mode, lines in ((["--play"], 52), (["--verify"], 3)):
+                with self.subTest(name, mode=mode[0]):
+                    recording = self.write("ok.rec", contents)
+                    result = run(mode + [recording] + (["--headless"] if lines == 52 else []))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    expected = f"slivo: '{recording}': {warning}\n" if warning else ""
+                    self.assertEqual(result.stderr.decode("latin-1"), expected)
+                    self.assertEqual(result.stdout.decode("utf-8").count("\n"), lines)
+
+    def test_verify_reads_a_stream_as_it_reads_the_file(self):
+        recording = os.path.join(GOLDEN, "games.rec")
+        with open(os.path.join(GOLDEN, "games.verify"), "rb") as f:
+            report = f.read()
+        with open(recording, "rb") as f:
+            contents = f.read()
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        writer = FifoWriter(fifo, [contents])
+        cases = [
+            ("a pipe", lambda: subprocess.run([SLIVO, "--verify", "/dev/stdin"], input=contents,
+                                              capture_output=True, timeout=TIMEOUT_S)),
+            ("process substitution", lambda: subprocess.run(
+                ["bash", "-c", 'exec "$0" --verify <(cat "$1")', SLIVO, recording],
+                capture_output=True, timeout=TIMEOUT_S)),
+            ("a FIFO", lambda: run(["--verify", fifo])),
+        ]
+        try:
+            for name, verify in cases:
+                with self.subTest(name):
+                    result = verify()
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertEqual(result.stdout, report)
+        finally:
+            writer.stop()
+
+    def test_verify_reports_the_very_bytes_it_replays(self):
+        """A FIFO gives a forged recording (its steering keys swapped) to the first open and the
+        honest one to any other: the one open there is reads the forgery, and the report is its
+        own, not the honest file's."""
+        with open(os.path.join(GOLDEN, "games.rec"), "rb") as f:
+            honest = f.read()
+        forged = honest.replace(b" F\n", b" X\n").replace(b" H\n", b" F\n").replace(b" X\n",
+                                                                                   b" H\n")
+        alone = run(["--verify", self.write("forged.rec", forged)])
+        self.assertNotEqual(alone.stdout, run(["--verify", os.path.join(GOLDEN, "games.rec")]).stdout)
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        writer = FifoWriter(fifo, [forged, honest, honest])
+        try:
+            result = run(["--verify", fifo])
+        finally:
+            opens = writer.stop()
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (alone.returncode, alone.stdout, alone.stderr))
+        self.assertEqual(opens, 1)
+
+    def test_record_refuses_a_fifo_nobody_reads(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        result = run(["--record", fifo, "--force"], cwd=self.directory)
+        self.assertRefused(result.returncode, result.stdout, result.stderr,
+                           "'" + fifo + "': a FIFO that nobody reads")
+        # With a reader, it is taken: here the missing terminal is what stops the game.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            result = run(["--record", fifo, "--force"], cwd=self.directory)
+        finally:
+            os.close(reader)
+        self.assertRefused(result.returncode, result.stdout, result.stderr, "needs a terminal")
 
     def test_a_recording_larger_than_any_limit_plays(self):
         """Read as it is played: 68 MB of comments, then the game."""
