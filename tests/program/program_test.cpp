@@ -135,11 +135,17 @@ TEST(ProgramTest, ModernKeysTravelInTheRecordingAndReplayWithoutTheOption) {
             static_cast<int>(std::count(live.scores.begin(), live.scores.end(), '\n')));
 
   // --verify plays it the same way, to the same games and scores.
-  const app::Verification verified =
-      app::verifyRecording([&] { return platform::RecordingReader::fromText(live.recording); });
+  std::string report;
+  const app::Verification verified = app::verifyRecording(
+      platform::RecordingReader::fromText(live.recording),
+      [&report](std::string_view line) {
+        report += line;
+        return true;
+      },
+      [] { return std::string(); });
   EXPECT_EQ(verified.status, 0) << verified.message;
-  EXPECT_EQ(verified.report.rfind(live.scores, 0), 0u) << verified.report;
-  EXPECT_NE(verified.report.find("checks: all "), std::string::npos) << verified.report;
+  EXPECT_EQ(report.rfind(live.scores, 0), 0u) << report;
+  EXPECT_NE(report.find("checks: all "), std::string::npos) << report;
 
   // Without its line the same keys are the keys as typed, which do not steer: another game, found
   // at its first check.
