@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_reader.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   session.replay = std::move(reader);
   platform::HeadlessFrontend frontend(pace);
   const app::SessionResult result = app::runSession(frontend, std::move(session));
-  if (result.status == 2 || result.status == 3) {  // a faulty or diverging recording
+  if (result.status == console::kExitRefused || result.status == console::kExitDiverged) {
     std::cerr << "slivo_make_screenshot: " << recording << ": " << result.message << "\n";
     return 2;
   }
@@ -61,9 +62,10 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> shot(static_cast<std::size_t>(kShotWidth) * kShotHeight);
   platform::vga::SharpScaler scaler(platform::vga::kTextWidth, platform::vga::kTextHeight,
                                     kShotWidth, kShotHeight);
-  scaler.scale(text.data(), platform::vga::kTextWidth, {0, platform::vga::kTextHeight},
-               shot.data(), kShotWidth);
-  for (std::uint32_t& pixel : shot) pixel |= 0xFF000000u;  // opaque, whatever the scaler blended
+  scaler.scale(text.data(), platform::vga::kTextWidth, {0, platform::vga::kTextHeight}, shot.data(),
+               kShotWidth);
+  for (std::uint32_t& pixel : shot)
+    pixel |= 0xFF000000u;  // opaque, whatever the scaler blended
 
   const std::string png = tools::encodePng(kShotWidth, kShotHeight, shot);
   {

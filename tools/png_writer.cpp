@@ -36,7 +36,8 @@ std::string encodePng(int width, int height, const std::vector<std::uint32_t>& p
     throw std::invalid_argument("encodePng: the pixels do not make a width x height image");
   }
   bool opaque = true;
-  for (const std::uint32_t argb : pixels) opaque = opaque && (argb >> 24) == 0xFF;
+  for (const std::uint32_t argb : pixels)
+    opaque = opaque && (argb >> 24) == 0xFF;
   const std::size_t channels = opaque ? 3 : 4;
 
   // The rows in PNG's byte order, R, G, B (and A).

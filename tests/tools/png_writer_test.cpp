@@ -77,7 +77,8 @@ TEST(EncodePng, ReadsBackAsTheSameImage) {
 
 TEST(EncodePng, Compresses) {
   // A plain 256x256 picture is 262,144 bytes of RGBA; deflated, a few hundred.
-  const std::string png = tools::encodePng(256, 256, std::vector<std::uint32_t>(256 * 256, 0x80123456u));
+  const std::string png =
+      tools::encodePng(256, 256, std::vector<std::uint32_t>(256 * 256, 0x80123456u));
   EXPECT_LT(png.size(), 2000u);
 }
 
