@@ -1,8 +1,18 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # What `cmake --install` puts where (folders from cmake/install_dirs.cmake): the program, its SDL
 # module in a private folder the program finds relative to itself, the manual page, the desktop
-# entries, the icons, the AppStream metainfo, the MIME type of recordings, and the documentation.
+# entries, the icons, the AppStream metainfo, the MIME type of recordings, the bash completion, and
+# the documentation.
 # Targets a build leaves out (no SDL, no terminal) are skipped.
+
+# What `cmake --install` takes from the build, in one target, so that a build of just that one
+# (scripts/play builds it) leaves nothing the install looks for missing.
+add_custom_target(slivo_install_parts)
+foreach(part slivo slivo_sdl slivo_icons)
+  if(TARGET ${part})
+    add_dependencies(slivo_install_parts ${part})
+  endif()
+endforeach()
 
 if(TARGET slivo)
   install(TARGETS slivo RUNTIME DESTINATION ${SLIVO_INSTALL_GAMESDIR})
@@ -21,6 +31,9 @@ if(TARGET slivo_icons)
   install(FILES ${data_build}/org.example.slivo.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${PROJECT_SOURCE_DIR}/data/slivo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  # Where bash-completion looks for a command's completion, by the command's name.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/slivo.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME slivo)
   foreach(size ${SLIVO_ICON_SIZES})
     install(FILES ${data_build}/icons/hicolor/${size}x${size}/apps/slivo.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

@@ -18,6 +18,9 @@ endfunction()
 # Stops the configure when `option` is on but `found` is false, naming what to install.
 function(slivo_require option found what package)
   if(${option} AND NOT ${found})
+    if(NOT DEFINED CACHE{${option}})  # not an option: something every build of its kind needs
+      message(FATAL_ERROR "${what} cannot be found: install it (apt-get install ${package})")
+    endif()
     message(FATAL_ERROR "${option} is on, but ${what} cannot be found: install it "
                         "(apt-get install ${package}) or configure with -D${option}=OFF")
   endif()

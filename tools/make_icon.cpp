@@ -9,7 +9,14 @@
 #include <string>
 
 #include "platform/vga/icon.h"
+#ifdef SLIVO_STORED_PNG
+// The browser build runs this under node, where there is no libpng: it squeezes the file after.
+#include "tools/stored_png.h"
+#define SLIVO_ENCODE_PNG tools::encodeStoredPng
+#else
 #include "tools/png_writer.h"
+#define SLIVO_ENCODE_PNG tools::encodePng
+#endif
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -24,7 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int side = static_cast<int>(size);
-  const std::string png = tools::encodePng(side, side, platform::vga::drawIcon(side));
+  const std::string png = SLIVO_ENCODE_PNG(side, side, platform::vga::drawIcon(side));
   const std::string file = argv[2];
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -1,115 +1,75 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// PNG chunks, the zlib stream of stored blocks, and the two checksums.
+// libpng writing into memory. libpng reports errors by longjmp, so everything that owns memory is
+// made before the setjmp and nothing with a destructor is made between it and the last call.
 #include "tools/png_writer.h"
 
-#include <algorithm>
-#include <array>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
 #include <stdexcept>
+#include <utility>
 
 namespace tools {
 namespace {
 
-constexpr std::size_t kMaxStoredBlock = 65535;
+struct Output {
+  std::string bytes;
+};
 
-void appendBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<char>(value >> shift));
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Output*>(png_get_io_ptr(png));
+  try {
+    out->bytes.append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    png_error(png, "out of memory");
+  }
 }
 
-// Length, type, data, and the CRC of type and data.
-void appendChunk(std::string& out, std::string_view type, std::string_view data) {
-  appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-  std::string typed(type);
-  typed += data;
-  out += typed;
-  appendBigEndian(out, crc32(typed));
-}
-
-// A zlib stream (RFC 1950) whose deflate data (RFC 1951) is stored blocks only.
-std::string storedZlib(std::string_view raw) {
-  std::string out;
-  out.push_back(0x78);  // deflate, 32 KiB window
-  out.push_back(0x01);  // no dictionary, fastest; 0x7801 is a multiple of 31 as required
-  std::size_t offset = 0;
-  do {
-    const std::size_t length = std::min(kMaxStoredBlock, raw.size() - offset);
-    const bool last = offset + length == raw.size();
-    out.push_back(last ? 0x01 : 0x00);  // BFINAL, BTYPE 00
-    // LEN and its ones' complement NLEN, each little-endian.
-    const auto n = static_cast<std::uint16_t>(length);
-    const auto inverted = static_cast<std::uint16_t>(~n);
-    out.push_back(static_cast<char>(n & 0xFF));
-    out.push_back(static_cast<char>(n >> 8));
-    out.push_back(static_cast<char>(inverted & 0xFF));
-    out.push_back(static_cast<char>(inverted >> 8));
-    out.append(raw.substr(offset, length));
-    offset += length;
-  } while (offset < raw.size());
-  appendBigEndian(out, adler32(raw));
-  return out;
-}
+void flushNothing(png_structp) {}
 
 }  // namespace
-
-std::uint32_t crc32(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k)
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char byte : bytes)
-    crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-std::uint32_t adler32(std::string_view bytes) {
-  constexpr std::uint32_t kModulus = 65521;
-  std::uint32_t a = 1, b = 0;
-  for (const char byte : bytes) {
-    a = (a + static_cast<unsigned char>(byte)) % kModulus;
-    b = (b + a) % kModulus;
-  }
-  return b << 16 | a;
-}
 
 std::string encodePng(int width, int height, const std::vector<std::uint32_t>& pixels) {
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     throw std::invalid_argument("encodePng: the pixels do not make a width x height image");
   }
-  std::string ihdr;
-  appendBigEndian(ihdr, static_cast<std::uint32_t>(width));
-  appendBigEndian(ihdr, static_cast<std::uint32_t>(height));
-  ihdr +=
-      std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filter 0, no interlace
+  bool opaque = true;
+  for (const std::uint32_t argb : pixels)
+    opaque = opaque && (argb >> 24) == 0xFF;
+  const std::size_t channels = opaque ? 3 : 4;
 
-  // Each row: filter type 0 (none), then R, G, B, A a pixel.
-  std::string raw;
-  raw.reserve(static_cast<std::size_t>(height) * (1 + 4 * static_cast<std::size_t>(width)));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t argb =
-          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                 static_cast<std::size_t>(x)];
-      raw.push_back(static_cast<char>(argb >> 16));
-      raw.push_back(static_cast<char>(argb >> 8));
-      raw.push_back(static_cast<char>(argb));
-      raw.push_back(static_cast<char>(argb >> 24));
-    }
+  // The rows in PNG's byte order, R, G, B (and A).
+  std::vector<png_byte> raw(pixels.size() * channels);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    png_byte* p = &raw[i * channels];
+    p[0] = static_cast<png_byte>(pixels[i] >> 16);
+    p[1] = static_cast<png_byte>(pixels[i] >> 8);
+    p[2] = static_cast<png_byte>(pixels[i]);
+    if (!opaque) p[3] = static_cast<png_byte>(pixels[i] >> 24);
   }
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = &raw[y * static_cast<std::size_t>(width) * channels];
 
-  std::string png("\x89PNG\r\n\x1A\n", 8);
-  appendChunk(png, "IHDR", ihdr);
-  appendChunk(png, "IDAT", storedZlib(raw));
-  appendChunk(png, "IEND", {});
-  return png;
+  Output out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) throw std::runtime_error("encodePng: libpng cannot start");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("encodePng: libpng failed");
+  }
+  png_set_write_fn(png, &out, writeBytes, flushNothing);
+  png_set_compression_level(png, Z_BEST_COMPRESSION);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::move(out.bytes);
 }
 
 }  // namespace tools

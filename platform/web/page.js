@@ -96,7 +96,11 @@
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
     const em = parseFloat(getComputedStyle(body).fontSize) || 16;
-    const sideWidth = Math.round(11 * em);  // the least the panel beside the picture needs
+    const touch = body.dataset.touch !== undefined;
+    // The least the panel beside the picture needs: its help, and on a touch screen a row of three
+    // keys of 48 px with their gaps; and the most it takes on a touch screen, for the thumbs.
+    const sideWidth = Math.round((touch ? 13 : 11) * em);
+    const touchPanelWidth = Math.round(20 * em);
 
     // How tall the panel is in each place.
     panel.style.height = '';
@@ -110,11 +114,22 @@
     const below = fit(width, height - belowHeight);
     const beside = besideHeight <= height ? fit(width - sideWidth, height) : {w: 0, h: 0};
     if (beside.w > below.w * kBesideGain) {
-      // Centred when the margin takes the panel, else centred in the room the panel leaves.
-      const margin = (width - beside.w) / 2;
-      const left = snap(margin >= sideWidth ? margin : (width - sideWidth - beside.w) / 2);
+      // A large screen centres the picture and puts the panel in the margin, when the margin holds
+      // it; a touch screen (a phone on its side) wants its keys next to the picture, so there the
+      // picture and the panel are centred together, the panel as wide as the room allows.
+      const room = width - beside.w;
+      let left, panelWidth;
+      if (touch) {
+        panelWidth = Math.max(sideWidth, Math.min(room, touchPanelWidth));
+        left = snap(Math.max(0, (room - panelWidth) / 2));
+        panelWidth = Math.min(panelWidth, width - left - beside.w);
+      } else {
+        // Else centred in the room the panel leaves, the panel taking the rest.
+        left = snap(room / 2 >= sideWidth ? room / 2 : (room - sideWidth) / 2);
+        panelWidth = width - left - beside.w;
+      }
       placeCanvas(left, snap((height - beside.h) / 2), beside.w, beside.h);
-      place(panel, left + beside.w, 0, width - left - beside.w, height);
+      place(panel, left + beside.w, 0, panelWidth, height);
       body.dataset.layout = 'beside';
     } else {
       // The panel at the bottom, in reach of a thumb; the picture centred in the room above.

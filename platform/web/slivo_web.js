@@ -155,7 +155,7 @@ mergeInto(LibraryManager.library, {
       link.href = SlivoWeb.recordingUrl;
       link.download = 'slivo-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) +
                       '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) +
-                      '.rec';
+                      '.slivo';
       link.hidden = false;
     },
 

@@ -37,9 +37,11 @@ set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/sli
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
 # service worker's cache name follows every file of the site, icons included.
 # The page's icons: the program's own icon (platform/vga/icon.h), drawn by the build's icon writer
-# compiled for node, its uncompressed files then squeezed.
+# compiled for node with the library-free PNG writer (emscripten has no libpng but by download),
+# its uncompressed files then squeezed by node's zlib.
 add_executable(slivo_node_make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp
-                                    ${PROJECT_SOURCE_DIR}/tools/png_writer.cpp)
+                                    ${PROJECT_SOURCE_DIR}/tools/stored_png.cpp)
+target_compile_definitions(slivo_node_make_icon PRIVATE SLIVO_STORED_PNG)
 target_link_libraries(slivo_node_make_icon PRIVATE slivo_vga)
 slivo_set_options(slivo_node_make_icon)
 set_target_properties(slivo_node_make_icon PROPERTIES

@@ -352,6 +352,34 @@ test('the picture is the largest box that fits, its text area 4:3, centred, at e
   }
 });
 
+test('a phone on its side: the picture and the touch keys side by side, centred together', async () => {
+  const phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+  for (const c of [{ width: 844, height: 390 }, { width: 667, height: 375 }]) {
+    const what = `${c.width}x${c.height}`;
+    const context =
+        await browser.newContext({ viewport: { width: c.width, height: c.height }, ...phone });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await page.waitForFunction(() => document.body.dataset.state === 'running');
+    const m = await page.evaluate(measureLayout);
+    const { canvas, panel } = m;
+    assert.equal(m.layout, 'beside', what);
+    for (const [name, box] of [['the picture', canvas], ['the panel', panel], ...m.touchKeys.map(
+             (key) => ['a key', key])]) {
+      assert.ok(box.left >= -0.5 && box.top >= -0.5 && box.right <= c.width + 0.5 &&
+                box.bottom <= c.height + 0.5, `${what}: ${name} is inside the page`);
+    }
+    assert.ok(Math.abs(canvas.right - panel.left) <= 1, `${what}: the panel is next to the picture`);
+    assert.ok(m.touchKeys.every((key) => key.left >= canvas.right - 0.5),
+              `${what}: the keys are beside the picture`);
+    assert.ok(canvas.height >= 0.8 * c.height, `${what}: the picture is ${canvas.height} px high`);
+    // Centred together: as much room left of the picture as right of the panel.
+    assert.ok(Math.abs(canvas.left - (c.width - panel.right)) <= 1,
+              `${what}: ${canvas.left} px left of the picture, ${c.width - panel.right} right of the panel`);
+    await context.close();
+  }
+});
+
 // In the page: the vertical stems of the question's letters (row 13) as the canvas shows them. A
 // stem is a run of exactly 2 lit pixels on a pixel row of the picture, the same on the rows above
 // and below (so no vertical blend reaches it); each is measured on the canvas row through that
@@ -537,7 +565,7 @@ test('a pad alone answers the question: Start plays with the pad, Back with the 
 // Saves the recording the page offers, through the link as a player would, into `folder`.
 async function saveRecording(page, folder, name) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-  assert.match(download.suggestedFilename(), /^slivo-\d{8}-\d{6}\.rec$/);
+  assert.match(download.suggestedFilename(), /^slivo-\d{8}-\d{6}\.slivo$/);
   const file = path.join(folder, name);
   await download.saveAs(file);
   return file;
