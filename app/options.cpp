@@ -38,7 +38,7 @@ const Spec kSpecs[] = {
     {"frontend",
      "NAME",
      "where to play: terminal (the default), window, or\n"
-     "headless (with --play: no display, no sound, no\n"
+     "headless (for a replay: no display, no sound, no\n"
      "waiting; print the screen when the replay ends)",
      nullptr,
      {},
@@ -267,8 +267,7 @@ std::string usageText() {
   text += "\nExit status: " + std::to_string(console::kExitEnded) + " when the program ends, " +
           std::to_string(console::kExitRefused) + " for a bad command line or file, " +
           std::to_string(console::kExitDiverged) + " when a\nreplay diverges from its recording, " +
-          std::to_string(console::kExitRecordingFailed) +
-          " when the recording of --record cannot be\nwritten, " +
+          std::to_string(console::kExitRecordingFailed) + " when a recording cannot be written,\n" +
           std::to_string(console::exitStatusForSignal(0)) + "+N after signal N.\n";
   text += "\nReport bugs and find the program at: <" SLIVO_HOMEPAGE ">\n";
   return text;

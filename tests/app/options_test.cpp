@@ -65,7 +65,8 @@ TEST(OptionsTest, AcceptsEveryFormOfTheOptions) {
       {{"--mute", "--"}, [](const Options& o) { return o.mute; }},
       {{"--modern-keys", "--record", "r.txt"},
        [](const Options& o) { return o.modernKeys && o.recordFile == "r.txt"; }},
-      {{"--mo", "--window"}, [](const Options& o) { return o.modernKeys && o.frontend == "window"; }},
+      {{"--mo", "--window"},
+       [](const Options& o) { return o.modernKeys && o.frontend == "window"; }},
       {{"--window"}, [](const Options& o) { return !o.modernKeys; }},
   };
   for (const Good& g : good) {
