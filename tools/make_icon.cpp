@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "console/exit_status.h"
 #include "platform/vga/icon.h"
 #ifdef SLIVO_STORED_PNG
 // The browser build runs this under node, where there is no libpng: it squeezes the file after.
@@ -21,14 +22,14 @@
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: slivo_make_icon SIZE FILE\n";
-    return 2;
+    return console::kExitRefused;
   }
   char* end = nullptr;
   const long size = std::strtol(argv[1], &end, 10);
   if (*argv[1] == '\0' || *end != '\0' || size < 1 || size > platform::vga::kMaxIconSize) {
     std::cerr << "slivo_make_icon: SIZE must be 1.." << platform::vga::kMaxIconSize << ", not '"
               << argv[1] << "'\n";
-    return 2;
+    return console::kExitRefused;
   }
   const int side = static_cast<int>(size);
   const std::string png = SLIVO_ENCODE_PNG(side, side, platform::vga::drawIcon(side));

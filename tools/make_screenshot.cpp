@@ -31,7 +31,7 @@ constexpr int kShotHeight = 720;
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: slivo_make_screenshot RECORDING FILE\n";
-    return 2;
+    return console::kExitRefused;
   }
   const std::string recording = argv[1];
   const std::string file = argv[2];
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       platform::RecordingReader::open(recording, error);
   if (!reader) {
     std::cerr << "slivo_make_screenshot: " << recording << ": " << error.text() << "\n";
-    return 2;
+    return console::kExitRefused;
   }
   app::Session session;
   const console::Pace pace = reader->pace();
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const app::SessionResult result = app::runSession(frontend, std::move(session));
   if (result.status == console::kExitRefused || result.status == console::kExitDiverged) {
     std::cerr << "slivo_make_screenshot: " << recording << ": " << result.message << "\n";
-    return 2;
+    return console::kExitRefused;
   }
 
   std::vector<std::uint32_t> text(static_cast<std::size_t>(platform::vga::kTextWidth) *

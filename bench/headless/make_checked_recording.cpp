@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "tests/support/generated_recording.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
   if (frames <= 0) {
     std::fprintf(stderr, "usage: slivo_make_checked_recording FRAMES [SEED]\n");
-    return 2;
+    return console::kExitRefused;
   }
   auto reader =
       platform::RecordingReader::fromText(slivo_test::generatedRecording(frames, seed, false));

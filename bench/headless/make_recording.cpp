@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/exit_status.h"
 #include "tests/support/generated_recording.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   }
   if (frames <= 0) {
     std::fprintf(stderr, "usage: slivo_make_recording FRAMES [SEED] [--joystick]\n");
-    return 2;
+    return console::kExitRefused;
   }
   const std::string text = slivo_test::generatedRecording(frames, seed, joystick);
   std::fwrite(text.data(), 1, text.size(), stdout);

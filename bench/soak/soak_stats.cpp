@@ -23,6 +23,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 
 #include "app/session.h"
+#include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_reader.h"
@@ -44,7 +45,7 @@ std::size_t heapInUse() {
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: slivo_soak_stats FILE\n");
-    return 2;
+    return console::kExitRefused;
   }
   // Read once for its length, then again for the replay: neither keeps more than a line.
   std::int64_t frames = 0;
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
   }
   if (!recording || recording->failed()) {
     std::fprintf(stderr, "slivo_soak_stats: %s: %s\n", argv[1], error.text().c_str());
-    return 2;
+    return console::kExitRefused;
   }
   recording = platform::RecordingReader::open(argv[1], error);
-  if (!recording) return 2;
+  if (!recording) return console::kExitRefused;
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
