@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # What `cmake --install` puts where (folders from cmake/install_dirs.cmake): the program, its SDL
-# module in a private folder the program finds relative to itself, the manual page, the desktop
+# and video modules in a private folder the program finds relative to itself, the manual page, the desktop
 # entries, the icons, the AppStream metainfo, the MIME type of recordings, the bash completion, and
 # the documentation.
-# Targets a build leaves out (no SDL, no terminal) are skipped.
+# Targets a build leaves out (no SDL, no video, no terminal) are skipped.
 
 # What `cmake --install` takes from the build, in one target, so that a build of just that one
 # (scripts/play builds it) leaves nothing the install looks for missing.
 add_custom_target(slivo_install_parts)
-foreach(part slivo slivo_sdl slivo_icons)
+foreach(part slivo slivo_sdl slivo_video slivo_icons)
   if(TARGET ${part})
     add_dependencies(slivo_install_parts ${part})
   endif()
@@ -17,9 +17,11 @@ endforeach()
 if(TARGET slivo)
   install(TARGETS slivo RUNTIME DESTINATION ${SLIVO_INSTALL_GAMESDIR})
 endif()
-if(TARGET slivo_sdl)
-  install(TARGETS slivo_sdl LIBRARY DESTINATION ${SLIVO_INSTALL_MODULEDIR})
-endif()
+foreach(module slivo_sdl slivo_video)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${SLIVO_INSTALL_MODULEDIR})
+  endif()
+endforeach()
 
 if(TARGET slivo_icons)
   set(data_build ${PROJECT_BINARY_DIR}/data)

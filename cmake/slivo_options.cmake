@@ -33,8 +33,8 @@ function(slivo_feature_summary)
   get_property(frontends GLOBAL PROPERTY SLIVO_FRONTENDS)
   list(JOIN frontends ", " frontends)
   message(STATUS "  frontends: ${frontends}")
-  foreach(feature SLIVO_WITH_TERMINAL SLIVO_WITH_SDL SLIVO_WITH_ALSA SLIVO_WITH_JOYSTICK
-                  SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
+  foreach(feature SLIVO_WITH_TERMINAL SLIVO_WITH_SDL SLIVO_WITH_VIDEO SLIVO_WITH_ALSA
+                  SLIVO_WITH_JOYSTICK SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
     message(STATUS "  ${feature}: ${${feature}}")
   endforeach()
   if(slivo_tests_missing)

@@ -6,12 +6,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-#include <filesystem>
-
 #include "console/error_report.h"
 #include "console/exit_status.h"
-#include "platform/sdl/module_file.h"
+#include "platform/shared/module_file.h"
 #include "platform/shared/quoted_text.h"
 
 namespace platform {
@@ -72,18 +69,7 @@ const Factories* load(const std::string& path, std::string& error) {
 }
 
 std::vector<std::string> moduleCandidates() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {kFileName};
-  const std::filesystem::path folder =
-      std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
-  std::vector<std::string> candidates = {(folder / kFileName).string()};
-#ifdef SLIVO_MODULE_RELATIVE_DIR
-  const std::filesystem::path installed =
-      (folder / SLIVO_MODULE_RELATIVE_DIR / kFileName).lexically_normal();
-  if (installed.string() != candidates.front()) candidates.push_back(installed.string());
-#endif
-  return candidates;
+  return platform::moduleCandidates(kFileName);
 }
 
 std::unique_ptr<ToneOutput> openTones(std::string& error) {

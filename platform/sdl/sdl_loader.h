@@ -40,10 +40,7 @@ using Entry = const Factories* (*)();
 // `error` then says why in a few words. A module once opened stays loaded for the rest of the run.
 const Factories* load(const std::string& path, std::string& error);
 
-// Where the module of this program may be, in the order to try: beside the program's own file (a
-// build tree), then in the installation's private folder, SLIVO_MODULE_RELATIVE_DIR from the
-// program's folder (cmake/install_dirs.cmake), so that a moved installation still finds it. Just
-// the file name, for dlopen's own search, when the program's file cannot be told.
+// Where the module of this program may be, in the order to try (platform/shared/module_file.h).
 std::vector<std::string> moduleCandidates();
 
 // The module of this program, opened on first use; null with the reason when it cannot be.

@@ -2,7 +2,7 @@
 // Tests of the look at the SDL module's file before it is opened: the built module passes, and a
 // copy of it cut short anywhere, an empty file or garbage is refused in one line, by the loader
 // too, before the dynamic loader maps it.
-#include "platform/sdl/module_file.h"
+#include "platform/shared/module_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,7 +63,7 @@ TEST(ModuleFile, RefusesAFileCutShortOrNotAModule) {
     SCOPED_TRACE(c.name);
     const std::string path = writeFile(c.name, c.bytes);
     std::string error;
-    EXPECT_EQ(platform::sdl_module::checkModuleFile(path, error), c.good) << error;
+    EXPECT_EQ(platform::checkModuleFile(path, error), c.good) << error;
     if (!c.good) {
       EXPECT_EQ(error.rfind("'" + path + "' ", 0), 0u) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -75,8 +75,7 @@ TEST(ModuleFile, RefusesAFileCutShortOrNotAModule) {
     unlink(path.c_str());
   }
   std::string error;
-  EXPECT_FALSE(
-      platform::sdl_module::checkModuleFile(::testing::TempDir() + "slivo_none.so", error));
+  EXPECT_FALSE(platform::checkModuleFile(::testing::TempDir() + "slivo_none.so", error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
@@ -96,7 +95,7 @@ TEST(ModuleFile, QuotesThePathInTheLoadersComplaint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wanted);
-    EXPECT_EQ(platform::sdl_module::loadFailure(path, c.complaint), c.wanted);
+    EXPECT_EQ(platform::loadFailure(path, c.complaint), c.wanted);
   }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Checking the module's ELF headers against the file's size.
-#include "platform/sdl/module_file.h"
+// Checking a module's ELF headers against the file's size, and where to look for it.
+#include "platform/shared/module_file.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -9,13 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/shared/quoted_text.h"
 
-namespace platform::sdl_module {
+namespace platform {
 namespace {
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -127,4 +129,19 @@ std::string loadFailure(const std::string& path, const char* complaint) {
   return out;
 }
 
-}  // namespace platform::sdl_module
+std::vector<std::string> moduleCandidates(const std::string& fileName) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {fileName};
+  const std::filesystem::path folder =
+      std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path();
+  std::vector<std::string> candidates = {(folder / fileName).string()};
+#ifdef SLIVO_MODULE_RELATIVE_DIR
+  const std::filesystem::path installed =
+      (folder / SLIVO_MODULE_RELATIVE_DIR / fileName).lexically_normal();
+  if (installed.string() != candidates.front()) candidates.push_back(installed.string());
+#endif
+  return candidates;
+}
+
+}  // namespace platform
