@@ -72,8 +72,11 @@ const Factories* load(const std::string& path, std::string& error) {
 }  // namespace video_module
 #endif
 
-std::unique_ptr<CaptureSink> openVideoSink(const std::string& path, VideoKind kind, int width,
-                                           int height, double framesPerSecond,
+std::unique_ptr<CaptureSink> openVideoSink(const std::string& path,
+                                           VideoKind kind,
+                                           int width,
+                                           int height,
+                                           double framesPerSecond,
                                            std::string& error) {
 #ifdef SLIVO_HAVE_VIDEO
   const video_module::Module& m = video_module::module();

@@ -28,8 +28,11 @@ inline constexpr const char* kEntryName = "slivo_video_module";
 // What the module offers: openVideoSink below, done.
 struct Factories {
   int interfaceVersion = 0;
-  std::unique_ptr<CaptureSink> (*openSink)(const std::string& path, VideoKind kind, int width,
-                                           int height, double framesPerSecond,
+  std::unique_ptr<CaptureSink> (*openSink)(const std::string& path,
+                                           VideoKind kind,
+                                           int width,
+                                           int height,
+                                           double framesPerSecond,
                                            std::string& error) = nullptr;
 };
 
@@ -47,8 +50,12 @@ const Factories* load(const std::string& path, std::string& error);
 // framesPerSecond pictures a second at a constant rate (each the picture shown at its time), the
 // sound alongside. Null with a one-line `error` when this build has no video, the module is missing
 // or broken, an encoder is missing from the installed FFmpeg, or the file cannot be started.
-std::unique_ptr<CaptureSink> openVideoSink(const std::string& path, VideoKind kind, int width,
-                                           int height, double framesPerSecond, std::string& error);
+std::unique_ptr<CaptureSink> openVideoSink(const std::string& path,
+                                           VideoKind kind,
+                                           int width,
+                                           int height,
+                                           double framesPerSecond,
+                                           std::string& error);
 
 // What --version says of video: the kinds this build writes and their codecs, or "none".
 std::string videoFeatureNames();

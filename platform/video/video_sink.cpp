@@ -188,9 +188,10 @@ bool FfmpegSink::openVideo(const Codecs& codecs, double framesPerSecond, std::st
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "crf", "20", 0);
   } else {
-    // Constant quality; "good" at its fastest setting keeps up with a replay.
-    av_dict_set(&options, "deadline", "good", 0);
-    av_dict_set(&options, "cpu-used", "5", 0);
+    // Constant quality at the encoder's quickest: five times faster than its "good" setting at
+    // 960x720 (bench/video), and text on flat colours loses little by it.
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "8", 0);
     av_dict_set(&options, "crf", "30", 0);
     av_dict_set(&options, "b", "0", 0);
     av_dict_set(&options, "row-mt", "1", 0);
@@ -251,8 +252,8 @@ bool FfmpegSink::openAudio(const Codecs& codecs, std::string& error) {
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const int status = avcodec_open2(audio_, encoder, nullptr);
   if (status < 0) {
-    error = std::string("the ") + codecs.audioName + " encoder refused 48 kHz mono: " +
-            averror(status);
+    error =
+        std::string("the ") + codecs.audioName + " encoder refused 48 kHz mono: " + averror(status);
     return false;
   }
   avcodec_parameters_from_context(audioStream_->codecpar, audio_);
@@ -291,8 +292,8 @@ void FfmpegSink::picture(const CapturedPicture& picture, double seconds) {
   sws_setColorspaceDetails(scaler_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
   const auto* source = reinterpret_cast<const std::uint8_t*>(picture.pixels.data());
   const int sourceStride = picture.width * 4;
-  status = sws_scale(scaler_, &source, &sourceStride, 0, picture.height, held_->data,
-                     held_->linesize);
+  status =
+      sws_scale(scaler_, &source, &sourceStride, 0, picture.height, held_->data, held_->linesize);
   if (status < 0) return fail("cannot convert a picture", status);
   holding_ = true;
 }
@@ -315,7 +316,8 @@ void FfmpegSink::sound(std::span<const std::int16_t> samples) {
 void FfmpegSink::encodeSamples(int count) {
   int status = av_frame_make_writable(samples_);
   if (status < 0) return fail("cannot encode the sound", status);
-  const bool floats = samples_->format == AV_SAMPLE_FMT_FLT || samples_->format == AV_SAMPLE_FMT_FLTP;
+  const bool floats =
+      samples_->format == AV_SAMPLE_FMT_FLT || samples_->format == AV_SAMPLE_FMT_FLTP;
   if (floats) {
     auto* out = reinterpret_cast<float*>(samples_->data[0]);
     for (int i = 0; i < count; ++i)
@@ -392,8 +394,11 @@ void FfmpegSink::close() {
 
 }  // namespace
 
-std::unique_ptr<CaptureSink> openFfmpegSink(const std::string& path, VideoKind kind, int width,
-                                            int height, double framesPerSecond,
+std::unique_ptr<CaptureSink> openFfmpegSink(const std::string& path,
+                                            VideoKind kind,
+                                            int width,
+                                            int height,
+                                            double framesPerSecond,
                                             std::string& error) {
   // The libraries' own notes would reach the terminal unmarked; what matters comes back as an
   // error here.

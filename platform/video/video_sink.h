@@ -11,8 +11,11 @@
 namespace platform::video {
 
 // See platform::openVideoSink.
-std::unique_ptr<CaptureSink> openFfmpegSink(const std::string& path, VideoKind kind, int width,
-                                            int height, double framesPerSecond,
+std::unique_ptr<CaptureSink> openFfmpegSink(const std::string& path,
+                                            VideoKind kind,
+                                            int width,
+                                            int height,
+                                            double framesPerSecond,
                                             std::string& error);
 
 }  // namespace platform::video

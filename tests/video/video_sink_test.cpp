@@ -65,8 +65,10 @@ constexpr int kHeight = 720;
 constexpr double kSpan = 2.0;
 constexpr double kToneHz = 400.0;
 // Picture changes, one of them on a frame's tick at 30 a second (0.5 s), the others between ticks.
-const Scene kScenes[] = {
-    {0.0, 0xFFAA0000}, {0.5, 0xFF0000AA}, {0.91, 0xFFFFFFFF}, {1.37, 0xFF00AA00}};
+const Scene kScenes[] = {{0.0, 0xFFAA0000},
+                         {0.5, 0xFF0000AA},
+                         {0.91, 0xFFFFFFFF},
+                         {1.37, 0xFF00AA00}};
 
 // Feeds the scenes and the tone as a replay would: the sound in slices of 10 ms, each picture when
 // its time comes.
@@ -119,7 +121,9 @@ std::uint32_t colourOf(const std::string& file, int frame, double tick) {
                                  "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   const std::size_t middle = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 3;
   if (rgb.size() < middle + 3) return 0;
-  auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[i])); };
+  auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(rgb[i]));
+  };
   return 0xFF000000 | byte(middle) << 16 | byte(middle + 1) << 8 | byte(middle + 2);
 }
 
@@ -182,9 +186,9 @@ TEST(VideoSink, WritesEachKindWithItsCodecsTimesAndSound) {
     const struct {
       double seconds;
       std::uint32_t colour;
-    } shown[] = {{0.2, kScenes[0].colour},  {onTick - tick, kScenes[0].colour},
+    } shown[] = {{0.2, kScenes[0].colour},    {onTick - tick, kScenes[0].colour},
                  {onTick, kScenes[1].colour}, {0.8, kScenes[1].colour},
-                 {1.2, kScenes[2].colour},  {1.9, kScenes[3].colour}};
+                 {1.2, kScenes[2].colour},    {1.9, kScenes[3].colour}};
     for (const auto& s : shown) {
       const int frame = static_cast<int>(std::floor(s.seconds / tick + 1e-9));
       const std::uint32_t got = colourOf(file, frame, tick);
@@ -270,8 +274,8 @@ TEST(VideoLoader, RefusesAMissingOrCutModuleInOneLine) {
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
   ASSERT_GT(bytes.size(), 10000u);
-  for (const std::size_t length : {std::size_t{0}, std::size_t{64}, bytes.size() / 2,
-                                   bytes.size() - 1}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{64}, bytes.size() / 2, bytes.size() - 1}) {
     SCOPED_TRACE(length);
     const std::string path = tempPath("cut_" + std::to_string(length) + ".so");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
