@@ -185,8 +185,8 @@ class KeptRunFile final : public RunFile {
   std::optional<std::string> failure() const override {
     if (lines_.error() == 0) return std::nullopt;
     return "slivo: " + platform::quoted(path_) + ": cannot keep this run (" +
-           std::strerror(lines_.error()) + "); the game went on, the file holds it up to its last " +
-           "whole line";
+           std::strerror(lines_.error()) +
+           "); the game went on, the file holds it up to its last " + "whole line";
   }
   const std::string& name() const override { return name_; }
 
@@ -374,7 +374,8 @@ std::unique_ptr<Folder> Folder::open(const std::string& path, bool create, std::
       at = next + 1;
     }
   }
-  const int stateFd = ::open(state.empty() ? "/" : state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int stateFd =
+      ::open(state.empty() ? "/" : state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (stateFd < 0) {
     error = "slivo: games are not kept: " + where + ": " + std::strerror(errno);
     return nullptr;
@@ -402,8 +403,8 @@ std::unique_ptr<Folder> Folder::open(const std::string& path, bool create, std::
   // Games are the player's alone.
   if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
     ::close(fd);
-    error = "slivo: games are not kept: " + where + ": cannot make it private: " +
-            std::strerror(errno);
+    error =
+        "slivo: games are not kept: " + where + ": cannot make it private: " + std::strerror(errno);
     return nullptr;
   }
   return std::unique_ptr<Folder>(new Folder(fd, path));
@@ -442,8 +443,8 @@ Table Folder::read() const {
       continue;
     }
     // Never blocking: what was a file a moment ago may be a FIFO now.
-    const int fd = ::openat(fd_, name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno != ENOENT) {
         table.refusals.push_back("slivo: " + shown + ": " +
@@ -478,8 +479,8 @@ int Folder::prune(const Table& table) const {
   for (std::size_t i = 0; i < table.runs.size(); ++i) {
     if (kept[i]) continue;
     const std::string& name = table.runs[i].file;
-    const int fd = ::openat(fd_, name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) continue;
     struct stat status {};
     // A live run holds its lock; a run that is not a plain file of ours is not ours to remove.
@@ -494,7 +495,7 @@ int Folder::prune(const Table& table) const {
 
 std::unique_ptr<RunFile> Folder::startRun(std::string& error) const {
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);

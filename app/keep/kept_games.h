@@ -33,7 +33,7 @@ std::string defaultFolder();
 bool isRunName(const std::string& name);
 
 struct KeptGame {
-  std::string file;  // the run's file name, in the folder
+  std::string file;     // the run's file name, in the folder
   std::size_t run = 0;  // the run's place in Table::runs, oldest first
   int number = 0;       // 1 for the run's first game
   std::int64_t passes = 0;
@@ -48,8 +48,8 @@ struct KeptRun {
 };
 
 struct Table {
-  std::vector<KeptRun> runs;           // oldest first
-  std::vector<std::string> refusals;   // a line for stderr for each file left out, and why
+  std::vector<KeptRun> runs;          // oldest first
+  std::vector<std::string> refusals;  // a line for stderr for each file left out, and why
 };
 
 // The best games, best first: higher score, ties the earlier game first; at most `count`.
@@ -98,7 +98,8 @@ class Folder {
   // Removes the runs that runsKept does not keep, but never one a live program still writes (its
   // file is locked). Returns how many were removed.
   int prune(const Table& table) const;
-  // Creates the file of a new run, locked while it lives. Nothing, with `error` set, when it cannot.
+  // Creates the file of a new run, locked while it lives. Nothing, with `error` set, when it
+  // cannot.
   std::unique_ptr<RunFile> startRun(std::string& error) const;
 
  private:

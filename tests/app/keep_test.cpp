@@ -73,7 +73,8 @@ TEST(KeptRuns, TheBestTenAndTheLastTwentyAreKept) {
       {"the best are the last: twenty kept", rising(25), fiveFirst},
       {"the best are the oldest: thirty kept", falling, tenToNineteen},
       {"ties: the earlier games are the better", std::vector<int>(tied), {10, 11, 12, 13, 14}},
-      {"a run that did not hold is no best", brokenBest, [&] {
+      {"a run that did not hold is no best", brokenBest,
+       [&] {
          std::vector<std::size_t> r{0};
          r.insert(r.end(), elevenToNineteen.begin(), elevenToNineteen.end());
          return r;
@@ -104,14 +105,14 @@ TEST(KeptRuns, TheBestGamesComeInScoreOrderTheEarlierFirst) {
 }
 
 TEST(KeptRuns, LengthsAndRanksAreWritten) {
-  const std::pair<double, const char*> lengths[] = {
-      {0, "00:00"}, {59.9, "00:59"}, {61, "01:01"}, {3599, "59:59"}, {3600, "1:00:00"},
-      {36061, "10:01:01"}};
+  const std::pair<double, const char*> lengths[] = {{0, "00:00"},      {59.9, "00:59"},
+                                                    {61, "01:01"},     {3599, "59:59"},
+                                                    {3600, "1:00:00"}, {36061, "10:01:01"}};
   for (const auto& [seconds, text] : lengths)
     EXPECT_EQ(formatLength(seconds), text) << seconds;
-  const std::pair<std::size_t, const char*> ranks[] = {
-      {1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {12, "12th"}, {13, "13th"},
-      {21, "21st"}, {102, "102nd"}};
+  const std::pair<std::size_t, const char*> ranks[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},
+                                                       {4, "4th"},   {11, "11th"}, {12, "12th"},
+                                                       {13, "13th"}, {21, "21st"}, {102, "102nd"}};
   for (const auto& [n, text] : ranks)
     EXPECT_EQ(ordinal(n), text);
 }
@@ -130,8 +131,8 @@ TEST(KeptRuns, OnlyRunNamesAreRuns) {
 // A generated run replayed through the recorder: a kept file as a live run writes it, with a check
 // at every game over.
 std::string keptRecording(long long frames, unsigned seed, std::int32_t* highest = nullptr) {
-  auto reader = platform::RecordingReader::fromText(
-      slivo_test::generatedRecording(frames, seed, false));
+  auto reader =
+      platform::RecordingReader::fromText(slivo_test::generatedRecording(frames, seed, false));
   EXPECT_TRUE(reader->readHeader());
   platform::HeadlessFrontend headless(reader->pace());
   std::ostringstream out;
@@ -253,8 +254,9 @@ TEST_F(KeptFolder, PlantedFilesAreRefusedInBoundedTime) {
     ASSERT_EQ(::truncate((path_ + "/" + huge).c_str(), kMaxBytes + 1), 0);
   }
   // A few bytes that ask for more frames than the table replays.
-  write(endless, "slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1000000000 H\n"
-                 "check 1000000000 0123456789ABCDEF\n");
+  write(endless,
+        "slivo-recording 1\nclock 10:00:00.00\nkey 0 N\nkey 0 \\r\nkey 1000000000 H\n"
+        "check 1000000000 0123456789ABCDEF\n");
   // A link to a file outside: not followed when reading, not written through when pruning.
   const std::string outside = "20260101-100000-6.slivo";
   ASSERT_EQ(::symlink(target.c_str(), (path_ + "/" + outside).c_str()), 0);
@@ -316,7 +318,7 @@ TEST_F(KeptFolder, AFailedWriteIsToldAndTheFileHoldsWholeLines) {
   ASSERT_TRUE(folder) << error;
   auto run = folder->startRun(error);
   ASSERT_TRUE(run) << error;
-  rlimit before {};
+  rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   rlimit tiny = before;
   tiny.rlim_cur = 100;
