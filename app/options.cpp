@@ -115,14 +115,14 @@ const Spec kSpecs[] = {
      false},
     {"scores",
      nullptr,
-     "list the best kept games, each proved by replaying it;\n"
-     "--play best:N replays game N, --play last the last run",
+     "list the best kept games, each proved by replaying it\n"
+     "(to replay one, play the FILE best:N, or last for the last run)",
      [](Options& o, const std::string&, std::string&) { return o.scores = true; },
      {},
      false},
     {"last",
      nullptr,
-     "with --scores: list the games of the last runs",
+     "the table of scores lists the last runs instead",
      [](Options& o, const std::string&, std::string&) { return o.lastRuns = true; },
      {},
      false},

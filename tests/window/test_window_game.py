@@ -138,7 +138,7 @@ class WindowGame(unittest.TestCase):
 
     def start(self, *options, env=None):
         env = env or self.env
-        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
+        game = subprocess.Popen([SLIVO, "--window", "--mute", "--no-keep", *options], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         def stop():
             if game.poll() is None:
