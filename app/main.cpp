@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: the command line, the frontend it asks for, and the session on it.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/frontends.h"
+#include "app/keep/kept_games.h"
 #include "app/options.h"
 #include "app/process_start.h"
 #include "app/session.h"
@@ -88,6 +91,82 @@ Outcome verify(const std::string& path) {
   return outcome;
 }
 
+// --scores [--last]: the kept games, each replayed before it is listed; a file that does not hold
+// is left out with its line on stderr.
+Outcome scores(const Options& o) {
+  const std::string path = keep::defaultFolder();
+  std::string error;
+  auto folder = keep::Folder::open(path, false, error);
+  if (!folder) {
+    struct stat status {};
+    // Nothing kept yet is no fault.
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0) {
+      return writeOut(o.lastRuns ? "No games kept yet: the last runs hold no finished game.\n"
+                                 : "No games kept yet: the best games are listed here once "
+                                   "played.\n");
+    }
+    return {console::kExitEnded, error};
+  }
+  const keep::Table table = folder->read();
+  Outcome outcome = writeOut(keep::formatTable(table, o.lastRuns));
+  std::string refusals;
+  for (const std::string& line : table.refusals)
+    refusals += (refusals.empty() ? "" : "\n") + line;
+  outcome.message =
+      refusals + (refusals.empty() || outcome.message.empty() ? "" : "\n") + outcome.message;
+  return outcome;
+}
+
+// `--play best:N` and `--play last`: the file of a kept game (a file of that name is reached as
+// ./best:N). Nothing for any other name.
+std::optional<std::string> keptFile(const std::string& name, Outcome& refusal) {
+  std::size_t rank = 0;
+  if (name != "last") {
+    const std::string digits = name.starts_with("best:") ? name.substr(5) : std::string();
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    rank = static_cast<std::size_t>(std::stoi(digits));
+  }
+  std::string error;
+  auto folder = keep::Folder::open(keep::defaultFolder(), false, error);
+  if (!folder) {
+    refusal = {console::kExitRefused,
+               "slivo: --play " + platform::quoted(name) + ": no games are kept (slivo --scores)"};
+    return std::string();
+  }
+  const keep::Table table = folder->read();
+  if (rank == 0 && name == "last") {
+    if (!table.runs.empty()) return folder->path() + "/" + table.runs.back().file;
+  } else {
+    const std::vector<keep::KeptGame> best = keep::bestGames(table, keep::kBestGames);
+    if (rank >= 1 && rank <= best.size()) return folder->path() + "/" + best[rank - 1].file;
+  }
+  refusal = {console::kExitRefused, "slivo: --play " + platform::quoted(name) +
+                                        ": no such kept game (slivo --scores lists them)"};
+  return std::string();
+}
+
+// The line the program ends with about the run it kept.
+std::string keptLine(const keep::RunFile& run,
+                     int games,
+                     std::int32_t best,
+                     const keep::Table& table) {
+  if (auto failure = run.failure()) return *failure;
+  if (games == 0) return "slivo: kept this run, with no game over (slivo --scores --last)";
+  std::string line = "slivo: kept " + std::to_string(games) + (games == 1 ? " game" : " games") +
+                     "; best " + std::to_string(best);
+  const std::vector<keep::KeptGame> top = keep::bestGames(table, keep::kBestGames);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (top[i].file == run.name()) {
+      line += ", " + keep::ordinal(i + 1) + " of your best";
+      break;
+    }
+  }
+  return line + " (slivo --scores)";
+}
+
 // The frontend the command line asks for, from the table of frontends.
 std::unique_ptr<console::Machine> makeFrontend(const Frontend& frontend,
                                                const platform::FrontendOptions& options) {
@@ -105,7 +184,9 @@ Outcome run(const Options& o) {
     if (o.playFile->empty())
       return {console::kExitRefused, "slivo: --play needs a file name, not an empty one"};
     Outcome refusal;
-    session.replay = open(*o.playFile, refusal);
+    const std::optional<std::string> kept = keptFile(*o.playFile, refusal);
+    if (refusal.status != 0) return refusal;
+    session.replay = open(kept.value_or(*o.playFile), refusal);
     if (!session.replay) return refusal;
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
@@ -174,8 +255,42 @@ Outcome run(const Options& o) {
       session.record = recordFile.get();
       session.recordName = *o.recordFile;
     }
+    // A run played by a person is kept, streamed as --record streams, whatever else is recorded.
+    // Keeping never ends the game: what fails is told at the end.
+    std::unique_ptr<keep::Folder> folder;
+    std::unique_ptr<keep::RunFile> kept;
+    std::unique_ptr<std::ostream> tee;
+    std::string keepWarning;
+    int keptGames = 0;
+    std::int32_t keptBest = 0;
+    if (!o.noKeep && !session.replay && !chosen->printsPage) {
+      folder = keep::Folder::open(keep::defaultFolder(), true, keepWarning);
+      if (folder) kept = folder->startRun(keepWarning);
+      if (kept) {
+        folder->prune(folder->read());
+        if (session.record != nullptr) {
+          tee = kept->teeWith(*session.record);
+          session.record = tee.get();
+        } else {
+          session.record = &kept->stream();
+          session.recordName = folder->path() + "/" + kept->name();
+        }
+        session.onGameOver = [&](const GameOver& over, const game::GameState&) {
+          keptGames = over.number;
+          keptBest = std::max(keptBest, over.score);
+        };
+      }
+    }
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
+    if (kept) {
+      tee.reset();  // its last line written through
+      keep::Table table = folder->read();
+      folder->prune(table);
+      keepWarning = keptLine(*kept, keptGames, keptBest, table);
+    }
+    if (!keepWarning.empty())
+      outcome.message += (outcome.message.empty() ? "" : "\n") + keepWarning;
     if (!result.warning.empty()) {
       outcome.message = result.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
     }
@@ -244,6 +359,8 @@ int main(int argc, char** argv) {
       outcome = writeOut(usageText());
     } else if (options->version) {
       outcome = writeOut(versionText(SLIVO_VERSION, builtIn()));
+    } else if (options->scores) {
+      outcome = scores(*options);
     } else if (options->verifyFile) {
       outcome = verify(*options->verifyFile);
     } else {

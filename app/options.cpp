@@ -100,6 +100,8 @@ const Spec kSpecs[] = {
        o.playFile = value;
        return true;
      }},
+    {"no-keep", nullptr, "do not keep this run among the kept games",
+     [](Options& o, const std::string&, std::string&) { return o.noKeep = true; }},
     {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
     {"verify",
      "FILE",
@@ -109,6 +111,19 @@ const Spec kSpecs[] = {
        o.verifyFile = value;
        return true;
      },
+     {},
+     false},
+    {"scores",
+     nullptr,
+     "list the best kept games, each proved by replaying it\n"
+     "(to replay one, play the FILE best:N, or last for the last run)",
+     [](Options& o, const std::string&, std::string&) { return o.scores = true; },
+     {},
+     false},
+    {"last",
+     nullptr,
+     "the table of scores lists the last runs instead",
+     [](Options& o, const std::string&, std::string&) { return o.lastRuns = true; },
      {},
      false},
     {"help",
@@ -343,6 +358,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
       std::any_of(given.begin(), given.end(), [](const auto& g) { return g.first->plays; });
   if (o.verifyFile && playing) {
     error = "--verify FILE takes no other option";
+    return std::nullopt;
+  }
+  if (o.lastRuns && !o.scores) {
+    error = "--last goes with --scores";
+    return std::nullopt;
+  }
+  if (o.scores && (playing || o.verifyFile)) {
+    error = "--scores takes no other option but --last";
     return std::nullopt;
   }
   std::string chosen;  // the frontend's choice as the command line said it, for a second one

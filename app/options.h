@@ -24,6 +24,9 @@ struct Options {
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;
   std::optional<std::string> verifyFile;
+  bool noKeep = false;    // the run is not kept in the folder of games
+  bool scores = false;    // --scores: the table of kept games
+  bool lastRuns = false;  // --last: the table lists the last runs
 };
 
 // Parses argv[1..] as GNU programs do (getopt_long: --name=value or --name value, unambiguous

@@ -19,6 +19,8 @@ import time
 import unittest
 
 SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
+# A game this table starts is kept: in a folder of its own, never the user's.
+os.environ["XDG_STATE_HOME"] = tempfile.mkdtemp(prefix="slivo-badinput-state-")
 TIMEOUT_S = 120
 
 HEADER = b"slivo-recording 1\nclock 10:00:00.00\n"

@@ -21,6 +21,7 @@ import sys
 import termios
 import time
 from collections import defaultdict
+import tempfile
 
 try:
     import pyte
@@ -106,6 +107,10 @@ def _default_signals(controlling_terminal=False):
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
+# Every game played in these terminals is kept: in a folder of the tests', never the user's.
+KEPT_STATE = tempfile.mkdtemp(prefix="slivo-e2e-state-")
+
+
 class Terminal:
     """An interactive shell in a new pseudo-terminal; or, given `program` (an argument list), that
     program alone in it, the terminal its controlling terminal unless `controlling` is false."""
@@ -120,6 +125,7 @@ class Terminal:
             "LANG": "C.UTF-8",
             "PS1": "$ ",
             "ESCDELAY": "25",
+            "XDG_STATE_HOME": KEPT_STATE,
         }
         environment.update(env or {})
         self.process = None

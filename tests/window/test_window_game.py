@@ -14,6 +14,7 @@ import time
 import unittest
 
 SLIVO = os.environ.get("SLIVO", "")
+KEPT_STATE = tempfile.mkdtemp(prefix="slivo-window-state-")
 CLOSE_WINDOW = os.environ.get("SLIVO_X11_CLOSE", "")
 TOOLS = ["Xvfb", "xdotool", "import"]
 # A short recorded game, for replays.
@@ -51,7 +52,9 @@ def start_xvfb(size="1280x1024", *options):
 
 def environment(display):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
-           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy"}
+           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy",
+           # The games played are kept: in a folder of the test's, never the user's.
+           "XDG_STATE_HOME": KEPT_STATE}
     for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
         if name in os.environ:
             env[name] = os.environ[name]
@@ -135,7 +138,7 @@ class WindowGame(unittest.TestCase):
 
     def start(self, *options, env=None):
         env = env or self.env
-        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
+        game = subprocess.Popen([SLIVO, "--window", "--mute", "--no-keep", *options], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         def stop():
             if game.poll() is None:

@@ -106,7 +106,7 @@ class WindowPicture(unittest.TestCase):
                    "the window manager's window to go")
 
     def start(self, env, *options):
-        game = subprocess.Popen([SLIVO, "--window", "--mute", *options], env=env,
+        game = subprocess.Popen([SLIVO, "--window", "--mute", "--no-keep", *options], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
         def stop():
