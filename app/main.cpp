@@ -266,8 +266,8 @@ Outcome run(const Options& o) {
     if (!o.noKeep && !session.replay && !chosen->printsPage) {
       folder = keep::Folder::open(keep::defaultFolder(), true, keepWarning);
       if (folder) kept = folder->startRun(keepWarning);
+      // Pruning replays every kept run, so it waits for the end: the game starts at once.
       if (kept) {
-        folder->prune(folder->read());
         if (session.record != nullptr) {
           tee = kept->teeWith(*session.record);
           session.record = tee.get();
