@@ -100,6 +100,10 @@ const Spec kSpecs[] = {
        o.playFile = value;
        return true;
      }},
+    {"follow", nullptr,
+     "with --play: at the end of FILE wait for more, as it is\n"
+     "recorded, until its end line",
+     [](Options& o, const std::string&, std::string&) { return o.follow = true; }},
     {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
     {"verify",
      "FILE",
@@ -388,6 +392,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
   }
   if (o.force && !o.recordFile) {
     error = "--force goes with --record FILE";
+    return std::nullopt;
+  }
+  if (o.follow && !o.playFile) {
+    error = "--follow goes with --play FILE";
     return std::nullopt;
   }
   return o;
