@@ -51,10 +51,13 @@ Outcome writeOut(const std::string& text) {
           std::string("slivo: cannot write the output: ") + std::strerror(errno)};
 }
 
-// A recording read whole, or the message that says why it cannot be.
-std::unique_ptr<platform::RecordingReader> open(const std::string& path, Outcome& refusal) {
+// A recording read whole, or the message that says why it cannot be. `follow`: read as it is
+// written, waiting at its end for more.
+std::unique_ptr<platform::RecordingReader> open(const std::string& path,
+                                                Outcome& refusal,
+                                                bool follow = false) {
   platform::RecordingError error;
-  auto reader = platform::RecordingReader::open(path, error);
+  auto reader = platform::RecordingReader::open(path, error, follow);
   if (!reader)
     refusal = {console::kExitRefused, "slivo: " + platform::quoted(path) + ": " + error.text()};
   return reader;
@@ -186,7 +189,7 @@ Outcome run(const Options& o) {
     Outcome refusal;
     const std::optional<std::string> kept = keptFile(*o.playFile, refusal);
     if (refusal.status != 0) return refusal;
-    session.replay = open(kept.value_or(*o.playFile), refusal);
+    session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
     if (!session.replay) return refusal;
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};

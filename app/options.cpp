@@ -102,6 +102,10 @@ const Spec kSpecs[] = {
      }},
     {"no-keep", nullptr, "do not keep this run among the kept games",
      [](Options& o, const std::string&, std::string&) { return o.noKeep = true; }},
+    {"follow", nullptr,
+     "with --play: at the end of FILE wait for more, as it is\n"
+     "recorded, until its end line",
+     [](Options& o, const std::string&, std::string&) { return o.follow = true; }},
     {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
     {"verify",
      "FILE",
@@ -411,6 +415,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
   }
   if (o.force && !o.recordFile) {
     error = "--force goes with --record FILE";
+    return std::nullopt;
+  }
+  if (o.follow && !o.playFile) {
+    error = "--follow goes with --play FILE";
     return std::nullopt;
   }
   return o;

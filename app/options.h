@@ -16,6 +16,7 @@ struct Options {
   bool mute = false;
   bool sound = false;
   bool force = false;
+  bool follow = false;  // --play waits at the end of the file for more, up to its end line
   bool fullscreen = false;
   bool squarePixels = false;
   bool integerScale = false;

@@ -15,8 +15,8 @@
 #include "tools/stored_png.h"
 #define SLIVO_ENCODE_PNG tools::encodeStoredPng
 #else
-#include "tools/png_writer.h"
-#define SLIVO_ENCODE_PNG tools::encodePng
+#include "platform/vga/png_writer.h"
+#define SLIVO_ENCODE_PNG platform::vga::encodePng
 #endif
 
 int main(int argc, char** argv) {

@@ -17,9 +17,9 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/vga/png_writer.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
-#include "tools/png_writer.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   for (std::uint32_t& pixel : shot)
     pixel |= 0xFF000000u;  // opaque, whatever the scaler blended
 
-  const std::string png = tools::encodePng(kShotWidth, kShotHeight, shot);
+  const std::string png = platform::vga::encodePng(kShotWidth, kShotHeight, shot);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));

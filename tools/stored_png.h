@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A minimal PNG encoder: 8-bit RGBA, no filtering, the image data in stored (uncompressed) deflate
 // blocks. It needs no library, so the browser build's icon writer (compiled for node, where there
-// is no libpng) uses it and has node's zlib squeeze the result; native tools use png_writer.h.
+// is no libpng) uses it and has node's zlib squeeze the result; native builds use
+// platform/vga/png_writer.h.
 #pragma once
 
 #include <cstdint>

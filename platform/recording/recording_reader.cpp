@@ -2,6 +2,11 @@
 // The recording's reader: line by line, each record checked, every fault named with its line.
 #include "platform/recording/recording_reader.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -87,7 +92,98 @@ int firstBinaryByte(std::string_view line) {
   return -1;
 }
 
+// How long a followed file is left between looks at it: short enough that a watcher keeps up and
+// an end asked for meanwhile is taken at once, long enough to cost nothing.
+constexpr int kFollowPauseMs = 50;
+
 }  // namespace
+
+std::unique_ptr<FollowedFile> FollowedFile::open(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot open: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<FollowedFile>(new FollowedFile(fd, path));
+}
+
+FollowedFile::FollowedFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) {
+    regular_ = S_ISREG(status.st_mode);
+    device_ = static_cast<std::uint64_t>(status.st_dev);
+    inode_ = static_cast<std::uint64_t>(status.st_ino);
+  }
+}
+
+FollowedFile::~FollowedFile() {
+  ::close(fd_);
+}
+
+bool FollowedFile::pause() {
+  if (stopped_) return false;
+  if (keepWaiting_ && !keepWaiting_()) {
+    stopped_ = true;
+    return false;
+  }
+  ::poll(nullptr, 0, kFollowPauseMs);
+  return true;
+}
+
+bool FollowedFile::stillTheSameFile() {
+  struct stat own {};
+  if (::fstat(fd_, &own) == 0 && own.st_size < offset_) {
+    fault_ = "the file was cut while it was followed (" + std::to_string(offset_) +
+             " bytes had been read, it now has " + std::to_string(own.st_size) + ")";
+    return false;
+  }
+  struct stat there {};
+  if (::stat(path_.c_str(), &there) != 0) {
+    fault_ =
+        std::string("the file was removed while it was followed (") + std::strerror(errno) + ")";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(there.st_dev) != device_ ||
+      static_cast<std::uint64_t>(there.st_ino) != inode_) {
+    fault_ = "the file was replaced by another while it was followed";
+    return false;
+  }
+  return true;
+}
+
+FollowedFile::Got FollowedFile::read(char* data, std::size_t size, std::size_t& count) {
+  count = 0;
+  if (stopped_) return Got::kStopped;
+  if (!fault_.empty()) return Got::kFault;
+  for (;;) {
+    if (!regular_ && following_) {
+      // A pipe's read would block deaf to an end asked for: it is read only once it has data.
+      pollfd ready{fd_, POLLIN, 0};
+      const int n = ::poll(&ready, 1, kFollowPauseMs);
+      if (n == 0) {
+        if (!pause()) return Got::kStopped;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+    }
+    const ssize_t n = ::read(fd_, data, size);
+    if (n > 0) {
+      offset_ += n;
+      count = static_cast<std::size_t>(n);
+      return Got::kData;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fault_ = std::string("cannot read the file: ") + std::strerror(errno);
+      return Got::kFault;
+    }
+    // The end of what is written so far; a pipe's end is its writer's close.
+    if (!regular_) return Got::kEnd;
+    if (!stillTheSameFile()) return Got::kFault;
+    if (!following_) return Got::kEnd;
+    if (!pause()) return Got::kStopped;
+  }
+}
 
 // The stream's lines, read in blocks; a line is a view into the block, valid until the next call.
 class RecordingReader::Lines {
@@ -95,6 +191,7 @@ class RecordingReader::Lines {
   enum class Got { kLine, kCut, kEnd, kTooLong, kUnreadable };
 
   explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
+  explicit Lines(std::unique_ptr<FollowedFile> file) : file_(std::move(file)) {}
 
   // The next line without its newline: kCut for a last line that has none, kTooLong (with the
   // line's first bytes) for one longer than kMaxRecordingLineBytes.
@@ -114,6 +211,23 @@ class RecordingReader::Lines {
       }
       buffer_.erase(0, start_);
       start_ = 0;
+      // A followed file's last line may be half written: its rest is waited for.
+      if (file_ && !atEnd_) {
+        char block[1 << 16];
+        std::size_t count = 0;
+        switch (file_->read(block, sizeof block, count)) {
+          case FollowedFile::Got::kData:
+            buffer_.append(block, count);
+            continue;
+          case FollowedFile::Got::kEnd:
+            atEnd_ = true;
+            break;
+          case FollowedFile::Got::kStopped:
+            return Got::kEnd;
+          case FollowedFile::Got::kFault:
+            return Got::kUnreadable;
+        }
+      }
       if (atEnd_) {
         if (buffer_.empty()) return Got::kEnd;
         line = buffer_;
@@ -130,9 +244,12 @@ class RecordingReader::Lines {
   }
   // The number of the line last returned, from 1.
   std::int64_t number() const { return number_; }
+  // The followed file, or null.
+  FollowedFile* file() const { return file_.get(); }
 
  private:
   std::unique_ptr<std::istream> in_;
+  std::unique_ptr<FollowedFile> file_;
   std::string buffer_;
   std::size_t start_ = 0;
   bool atEnd_ = false;
@@ -142,7 +259,22 @@ class RecordingReader::Lines {
 RecordingReader::RecordingReader(std::unique_ptr<std::istream> in, std::string name)
     : lines_(std::make_unique<Lines>(std::move(in))), name_(std::move(name)) {}
 
+RecordingReader::RecordingReader(std::unique_ptr<FollowedFile> file, std::string name)
+    : lines_(std::make_unique<Lines>(std::move(file))), name_(std::move(name)) {}
+
 RecordingReader::~RecordingReader() = default;
+
+bool RecordingReader::following() const {
+  return lines_->file() != nullptr && lines_->file()->following();
+}
+
+void RecordingReader::whileWaiting(std::function<bool()> keepWaiting) {
+  if (lines_->file() != nullptr) lines_->file()->whileWaiting(std::move(keepWaiting));
+}
+
+bool RecordingReader::stopped() const {
+  return lines_->file() != nullptr && lines_->file()->stopped();
+}
 
 std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text) {
   return std::make_unique<RecordingReader>(
@@ -150,18 +282,30 @@ std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text
 }
 
 std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
-                                                       RecordingError& error) {
+                                                       RecordingError& error,
+                                                       bool follow) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     error = RecordingError{0, "that is a folder, not a recording"};
     return nullptr;
   }
-  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!*in) {
-    error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
-    return nullptr;
+  std::unique_ptr<RecordingReader> reader;
+  if (follow) {
+    std::string problem;
+    auto file = FollowedFile::open(path, problem);
+    if (!file) {
+      error = RecordingError{0, problem};
+      return nullptr;
+    }
+    reader = std::make_unique<RecordingReader>(std::move(file), path);
+  } else {
+    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*in) {
+      error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
+      return nullptr;
+    }
+    reader = std::make_unique<RecordingReader>(std::move(in), path);
   }
-  auto reader = std::make_unique<RecordingReader>(std::move(in), path);
   if (!reader->readHeader()) {
     error = reader->error();
     return nullptr;
@@ -202,6 +346,7 @@ bool RecordingReader::readRecord() {
       case Lines::Got::kEnd:
         return false;
       case Lines::Got::kUnreadable:
+        if (lines_->file() != nullptr) return fail(0, lines_->file()->fault());
         return fail(0, "cannot read the file");
       case Lines::Got::kTooLong: {
         const int byte = firstBinaryByte(line);
@@ -234,6 +379,8 @@ bool RecordingReader::readRecord() {
     next_ = record;
     if (record.kind == RecordingRecord::Kind::kEnd) {
       ended_ = true;
+      // Nothing more is coming: what follows is read as far as it was written.
+      if (lines_->file() != nullptr) lines_->file()->stopFollowing();
       // Nothing but comments may follow: read on to find out.
       std::optional<RecordingRecord> end = std::move(next_);
       next_.reset();

@@ -25,6 +25,49 @@ inline constexpr std::int64_t kMaxRecordingFrame = std::int64_t{1} << 40;
 // A longer line is refused rather than read: no record comes near it.
 inline constexpr std::size_t kMaxRecordingLineBytes = 4096;
 
+// A file read while another program still writes it, as `tail -f` reads one: at its end, a read
+// waits for more. A file cut below what was read, or another file put at its path, is a fault,
+// never read on from: its next lines could not be the ones that follow.
+class FollowedFile {
+ public:
+  enum class Got : std::uint8_t { kData, kEnd, kStopped, kFault };
+
+  // Nothing, with `error` set, when `path` cannot be opened.
+  static std::unique_ptr<FollowedFile> open(const std::string& path, std::string& error);
+  ~FollowedFile();
+  FollowedFile(const FollowedFile&) = delete;
+  FollowedFile& operator=(const FollowedFile&) = delete;
+
+  // Up to `size` bytes into `data`, waiting for them while following: kData with `count` set,
+  // kEnd at the end of a file no longer followed (or of a pipe whose writer closed it), kStopped
+  // once `keepWaiting` said so (and for every read after), kFault with fault() set.
+  Got read(char* data, std::size_t size, std::size_t& count);
+  // From now on the end of the file is its end (after the end line: nothing more is coming).
+  void stopFollowing() { following_ = false; }
+  bool following() const { return following_; }
+  bool stopped() const { return stopped_; }
+  void whileWaiting(std::function<bool()> keepWaiting) { keepWaiting_ = std::move(keepWaiting); }
+  const std::string& fault() const { return fault_; }
+
+ private:
+  FollowedFile(int fd, std::string path);
+  // False, with fault_ set, when the file was cut or replaced.
+  bool stillTheSameFile();
+  // One pause between looks at the file; false once keepWaiting_ says to stop.
+  bool pause();
+
+  int fd_;
+  std::string path_;
+  bool regular_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+  std::int64_t offset_ = 0;  // bytes read
+  bool following_ = true;
+  bool stopped_ = false;
+  std::string fault_;
+  std::function<bool()> keepWaiting_;
+};
+
 // One record after the header: an input event, a check line or the end line.
 struct RecordingRecord {
   enum class Kind : std::uint8_t { kEvent, kCheck, kEnd };
@@ -40,6 +83,8 @@ struct RecordingRecord {
 class RecordingReader {
  public:
   explicit RecordingReader(std::unique_ptr<std::istream> in, std::string name = "");
+  // A reader of a file that is followed as it grows.
+  RecordingReader(std::unique_ptr<FollowedFile> file, std::string name);
   ~RecordingReader();
   RecordingReader(const RecordingReader&) = delete;
   RecordingReader& operator=(const RecordingReader&) = delete;
@@ -47,8 +92,19 @@ class RecordingReader {
   // A reader of `text` (for tests and fuzzers).
   static std::unique_ptr<RecordingReader> fromText(std::string_view text);
   // The file at `path`, its header read. Nothing, with `error` set, when it cannot be opened, is a
-  // folder, or its header is at fault.
-  static std::unique_ptr<RecordingReader> open(const std::string& path, RecordingError& error);
+  // folder, or its header is at fault. With `follow` the file is read as another program writes it
+  // (FollowedFile): at its end the reader waits for more, up to the end line.
+  static std::unique_ptr<RecordingReader> open(const std::string& path,
+                                               RecordingError& error,
+                                               bool follow = false);
+
+  // Following a file: whether the reader waits at the end of the file for more.
+  bool following() const;
+  // While following, called every few tens of milliseconds as the reader waits for more; false
+  // ends the wait and all reading: from then on peek gives nothing, as at the end of the file.
+  void whileWaiting(std::function<bool()> keepWaiting);
+  // The wait was ended by whileWaiting's function.
+  bool stopped() const;
 
   // Reads the header, once: the version, the clock, the speed and the settings, up to the first
   // record. False, with error() set, on a fault.

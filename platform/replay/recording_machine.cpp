@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -130,7 +131,8 @@ RecordingMachine::RecordingMachine(console::Machine& inner,
       writer_(out),
       name_(std::move(name)),
       start_(inner.startTime()),
-      presented_(&kBlankPage) {
+      presented_(&kBlankPage),
+      checkInterval_(std::max<std::int64_t>(1, static_cast<std::int64_t>(pace.framesPerSecond()))) {
   writer_.writeHeader(start_, pace, settings);
 }
 
@@ -150,7 +152,9 @@ bool RecordingMachine::endIfFailed(console::InputSink& sink) {
 }
 
 void RecordingMachine::writeCheck(std::int64_t frame, const console::TextPage& page) {
-  if (!finished_) writer_.writeCheck(frame, pageHash(page));
+  if (finished_) return;
+  writer_.writeCheck(frame, pageHash(page));
+  lastCheck_ = frame;
 }
 
 void RecordingMachine::finish(std::int64_t frame) {
@@ -161,13 +165,18 @@ void RecordingMachine::finish(std::int64_t frame) {
 
 void RecordingMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   if (endIfFailed(sink)) return;
+  // Frames 1..frame-1 have been played and the page presented is what they left.
+  if (frame - 1 - lastCheck_ >= checkInterval_) {
+    writeCheck(frame - 1, *presented_);
+    if (endIfFailed(sink)) return;
+  }
   pending_.clear();
   RecordingSink recorder(pending_, sink, frame);
   inner_.pollInput(recorder, frame);
   if (finished_) return;
   if (recorder.ended()) {
     // Control reading `frame` is never made: frames 1..frame-1 were played.
-    writer_.writeCheck(frame - 1, pageHash(*presented_));
+    writeCheck(frame - 1, *presented_);
     finish(frame - 1);
     return;
   }

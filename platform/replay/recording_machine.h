@@ -30,10 +30,14 @@ class RecordingMachine final : public console::Machine {
                    const game::Settings& settings = {});
 
   // A check line: the hash of `page` once `frame` frames have been played. Called at every game
-  // over, with the message on the page, and at the end of the run.
+  // over, with the message on the page, and at the end of the run. The machine writes one of its
+  // own besides at least once a second of frames (checkInterval), so that a watcher of the file
+  // as it grows is never more than that behind the game.
   void writeCheck(std::int64_t frame, const console::TextPage& page);
   // The end line; the last line of the file.
   void finish(std::int64_t frame);
+  // The most frames between two check lines: a second's worth at the pace, at least one.
+  std::int64_t checkInterval() const { return checkInterval_; }
   // False once a write has failed (a full disk): the recording is then incomplete.
   bool good() const { return writer_.good(); }
   // Once a write has failed, one line for stderr: "slivo: NAME: cannot write the recording
@@ -77,6 +81,8 @@ class RecordingMachine final : public console::Machine {
   console::TimeOfDay start_;
   const console::TextPage* presented_;
   bool finished_ = false;
+  std::int64_t checkInterval_;
+  std::int64_t lastCheck_ = 0;       // the frame of the last check line
   std::vector<InputEvent> pending_;  // the input of one pollInput or waitInput call
 };
 

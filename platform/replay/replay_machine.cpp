@@ -34,11 +34,44 @@ class EndOnlySink final : public console::InputSink {
   bool ended_ = false;
 };
 
+// Where an end found while waiting outside a call of the console goes: nowhere, as the run is over.
+class DroppingSink final : public console::InputSink {
+ public:
+  void keyTyped(std::string_view) override {}
+  void stickMoved(const console::StickCounts&) override {}
+  void buttonChanged(int, bool) override {}
+  void endRequested(console::EndKind, int, std::string) override {}
+};
+
 }  // namespace
+
+// For the length of one call: the sink and the frame an end found while waiting is given with.
+class ReplayMachine::Waiting {
+ public:
+  Waiting(ReplayMachine& machine, console::InputSink& sink, std::int64_t frame)
+      : machine_(machine) {
+    machine_.waitingSink_ = &sink;
+    machine_.waitingFrame_ = frame;
+  }
+  ~Waiting() { machine_.waitingSink_ = nullptr; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+ private:
+  ReplayMachine& machine_;
+};
 
 ReplayMachine::ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingReader> reader)
     : inner_(inner), reader_(std::move(reader)), page_(&kBlankPage) {
+  reader_->whileWaiting([this] { return keepWaiting(); });
   reader_->readHeader();
+}
+
+bool ReplayMachine::keepWaiting() {
+  DroppingSink dropped;
+  EndOnlySink endOnly(waitingSink_ != nullptr ? *waitingSink_ : dropped);
+  inner_.pollEnd(endOnly, waitingFrame_);
+  return !endOnly.ended();
 }
 
 void ReplayMachine::present(const console::TextPage& page,
@@ -49,6 +82,7 @@ void ReplayMachine::present(const console::TextPage& page,
 }
 
 void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
+  const Waiting waiting(*this, sink, frame - 1);
   EndOnlySink endOnly(sink);
   inner_.pollInput(endOnly, frame);
 
@@ -70,6 +104,12 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
       deliver(next->event, sink);
     } else {
       meet(next->check, frame);
+      // A check of this frame is written once the frame has been played, after all its input:
+      // a file that is still being written need not be waited on for more.
+      if (reader_->following() && next->frame >= frame) {
+        reader_->pop();
+        break;
+      }
     }
     reader_->pop();
   }
@@ -82,6 +122,7 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
 }
 
 void ReplayMachine::pollEnd(console::InputSink& sink, std::int64_t frame) {
+  const Waiting waiting(*this, sink, frame);
   EndOnlySink endOnly(sink);
   inner_.pollEnd(endOnly, frame);
 }
@@ -89,6 +130,7 @@ void ReplayMachine::pollEnd(console::InputSink& sink, std::int64_t frame) {
 void ReplayMachine::waitInput(console::InputSink& sink, std::int64_t frame) {
   // The recorded keys come without waiting, but each may cost a beep: the frontend's way out is
   // looked at before each one.
+  const Waiting waiting(*this, sink, frame);
   EndOnlySink endOnly(sink);
   inner_.pollEnd(endOnly, frame);
   if (endOnly.ended()) return;

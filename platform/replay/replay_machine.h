@@ -20,7 +20,10 @@ namespace platform {
 
 class ReplayMachine final : public console::Machine {
  public:
-  // Reads the header of `reader` unless it has; the rest is read as the replay goes.
+  // Reads the header of `reader` unless it has; the rest is read as the replay goes. A reader that
+  // follows a file being written waits at its end; meanwhile the inner machine's end (pollEnd) is
+  // looked at, and ends the wait at once. Such a replay plays a frame only once the file holds
+  // all its input: a line of a later frame, a check of that frame or the end line.
   ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingReader> reader);
 
   const RecordingReader& reader() const { return *reader_; }
@@ -67,6 +70,12 @@ class ReplayMachine final : public console::Machine {
   // Asks for the end when the reader met a fault; true when it did.
   bool endIfMalformed(console::InputSink& sink);
   std::string malformedMessage() const;
+  // While a followed file is waited for: the inner machine's end, if it asks for one now.
+  bool keepWaiting();
+  class Waiting;
+
+  console::InputSink* waitingSink_ = nullptr;  // where an end found while waiting goes
+  std::int64_t waitingFrame_ = 0;
 
   console::Machine& inner_;
   std::unique_ptr<RecordingReader> reader_;

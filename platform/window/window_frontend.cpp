@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -30,6 +32,7 @@
 #include "platform/window/window_fullscreen.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
+#include "platform/window/window_screenshot.h"
 #include "platform/window/window_system_watch.h"
 
 namespace platform {
@@ -117,6 +120,11 @@ class WindowFrontend final : public console::Machine {
   Capture capture();
 
  private:
+  // Print Screen: the picture into the pictures folder, and the title saying where for a while.
+  void takeScreenshot();
+  // Puts the title back once the time of a screenshot's message is over.
+  void restoreTitle();
+  std::optional<Clock::time_point> titleBackAt_;
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
   }
@@ -336,6 +344,7 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
     sink.endRequested(console::EndKind::kQuit, kStatusWindowSystemLost,
                       "slivo: the window system went away");
   }
+  restoreTitle();
   SDL_PumpEvents();
   SDL_Event events[32];
   int count;
@@ -356,6 +365,10 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
           const SDL_Keysym& key = event.key.keysym;
           if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
             if (!event.key.repeat) toggleFullscreen();
+            break;
+          }
+          if (key.sym == SDLK_PRINTSCREEN) {
+            if (!event.key.repeat) takeScreenshot();
             break;
           }
           const std::string text = keyWithoutText(key);
@@ -464,6 +477,26 @@ void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/)
     const auto blinkAt = keepBlinking();
     std::this_thread::sleep_until(std::min(now + kPollInterval, blinkAt));
   }
+}
+
+void WindowFrontend::takeScreenshot() {
+  std::string error;
+  const auto path = saveScreenshot(capture(), picturesFolder(), std::time(nullptr), error);
+  std::string title = "Slivo - ";
+  if (path) {
+    title += "saved " + *path;
+  } else {
+    title += "no screenshot: " + error;
+    std::fprintf(stderr, "slivo: the screenshot could not be written: %s\n", error.c_str());
+  }
+  SDL_SetWindowTitle(window_, title.c_str());
+  titleBackAt_ = Clock::now() + std::chrono::seconds(2);
+}
+
+void WindowFrontend::restoreTitle() {
+  if (!titleBackAt_ || Clock::now() < *titleBackAt_) return;
+  SDL_SetWindowTitle(window_, "Slivo");
+  titleBackAt_.reset();
 }
 
 Capture WindowFrontend::capture() {

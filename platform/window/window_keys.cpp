@@ -14,6 +14,8 @@ std::string keyWithoutText(const SDL_Keysym& key) {
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   const bool alt = (key.mod & KMOD_ALT) != 0;
   const bool numLock = (key.mod & KMOD_NUM) != 0;
+  // Print Screen is the window's screenshot, with any modifier: the game never saw the key.
+  if (key.sym == SDLK_PRINTSCREEN) return {};
   switch (key.sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:

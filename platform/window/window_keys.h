@@ -13,7 +13,8 @@ namespace platform::window {
 
 // The key a key press gives when it has no character of its own (those arrive as text input), or
 // nothing. Ctrl with a letter gives that letter's control code, as on the PC; Ctrl-C is the Break.
-// Without Num Lock the keypad is the PC's cursor pad.
+// Without Num Lock the keypad is the PC's cursor pad. Print Screen gives nothing: the window takes
+// it.
 std::string keyWithoutText(const SDL_Keysym& key);
 
 // Text input (UTF-8) as code page 437 keys into `sink`; characters without a code, control

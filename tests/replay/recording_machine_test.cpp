@@ -173,6 +173,67 @@ TEST(RecordingMachine, AnEndAskedForWhileTheLineEditorWaitsEndsAtThatFrame) {
                            hashText(pageHash(console::TextPage{})) + "\nend 0\n");
 }
 
+// A watcher of a file as it grows waits for a line past the frame it is to play: the recorder
+// writes a check at least every second of frames, whatever else the game writes, and its hash is
+// of the page the replay finds there.
+TEST(RecordingMachine, WritesACheckAtLeastEverySecondOfFrames) {
+  struct Case {
+    const char* name;
+    console::Pace pace;
+    std::int64_t mostFramesApart;  // a second's worth, and never less than one
+  };
+  const Case cases[] = {
+      {"the PC timer", console::Pace(), 18},
+      {"30 a second", console::Pace::perSecond(30), 30},
+      {"2.5 a second", console::Pace::perSecond(2.5), 2},
+      {"one a second", console::Pace::perSecond(1), 1},
+      {"one every two seconds", console::Pace::perSecond(0.5), 1},
+      {"1000 a second", console::Pace::perSecond(1000), 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t frames = 4 * c.mostFramesApart + 3;
+    // A game over of its own a little way in: the next check is a second from that one.
+    const std::int64_t gameOver = c.mostFramesApart / 2 + 1;
+    ScriptedMachine inner;
+    std::ostringstream out;
+    RecordingMachine recorder(inner, out, c.pace);
+    EXPECT_EQ(recorder.checkInterval(), c.mostFramesApart);
+    LogSink live;
+    // pages[f]: what frames 1..f leave on the screen.
+    std::vector<console::TextPage> pages(static_cast<std::size_t>(frames) + 1);
+    for (std::size_t f = 0; f < pages.size(); ++f)
+      pages[f].at(1, 1).code = static_cast<std::uint8_t>(f);
+    for (std::int64_t frame = 1; frame <= frames; ++frame) {
+      recorder.present(pages[static_cast<std::size_t>(frame - 1)], {}, 0);
+      recorder.pollInput(live, frame);
+      if (frame == gameOver) recorder.writeCheck(frame, pages[static_cast<std::size_t>(frame)]);
+    }
+    recorder.finish(frames);
+
+    RecordingError error;
+    auto recording = parseRecording(out.str(), error);
+    ASSERT_TRUE(recording.has_value()) << error.text();
+    std::int64_t last = 0;
+    for (const CheckPoint& check : recording->checks) {
+      EXPECT_LE(check.frame - last, c.mostFramesApart) << out.str();
+      last = check.frame;
+    }
+    EXPECT_LE(frames - 1 - last, c.mostFramesApart) << out.str();
+    EXPECT_GE(recording->checks.size(), 4u);
+
+    // Each check holds for the page the replay finds at its frame.
+    HeadlessFrontend headless(c.pace);
+    ReplayMachine replay(headless, RecordingReader::fromText(out.str()));
+    LogSink replayed;
+    for (std::int64_t frame = 1; frame <= frames + 1 && replayed.log.empty(); ++frame) {
+      replay.present(pages[static_cast<std::size_t>(frame - 1)], {}, 0);
+      replay.pollInput(replayed, frame);
+    }
+    EXPECT_EQ(replayed.log, Log{"end stop 0"});
+  }
+}
+
 TEST(RecordingMachine, AFailedWriteEndsTheRunAtOnceSayingHowMuchTheFileHolds) {
   const std::string header = "slivo-recording 1\nclock 10:07:45.20\n";
   const std::string question = "key 0 N\nstick 0 1 2 3 4\nkey 0 \\x0D\n";

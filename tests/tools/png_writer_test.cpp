@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The libpng writer, read back by libpng, and the committed screenshots against what the
 // screenshot tool makes of their recordings now.
-#include "tools/png_writer.h"
+#include "platform/vga/png_writer.h"
 
 #include <png.h>
 
@@ -67,7 +67,7 @@ TEST(EncodePng, ReadsBackAsTheSameImage) {
       pixels.push_back(alpha << 24 | (k % 256u) << 16 | (k * 3u % 256u) << 8 | (255u - k % 256u));
     }
     Image image;
-    ASSERT_TRUE(decode(tools::encodePng(c.width, c.height, pixels), image));
+    ASSERT_TRUE(decode(platform::vga::encodePng(c.width, c.height, pixels), image));
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.hasAlpha, !c.opaque);
@@ -78,14 +78,16 @@ TEST(EncodePng, ReadsBackAsTheSameImage) {
 TEST(EncodePng, Compresses) {
   // A plain 256x256 picture is 262,144 bytes of RGBA; deflated, a few hundred.
   const std::string png =
-      tools::encodePng(256, 256, std::vector<std::uint32_t>(256 * 256, 0x80123456u));
+      platform::vga::encodePng(256, 256, std::vector<std::uint32_t>(256 * 256, 0x80123456u));
   EXPECT_LT(png.size(), 2000u);
 }
 
 TEST(EncodePng, RefusesPixelsThatAreNotTheImage) {
-  EXPECT_THROW(tools::encodePng(2, 2, std::vector<std::uint32_t>(3)), std::invalid_argument);
-  EXPECT_THROW(tools::encodePng(0, 0, {}), std::invalid_argument);
-  EXPECT_THROW(tools::encodePng(-1, -1, std::vector<std::uint32_t>(1)), std::invalid_argument);
+  EXPECT_THROW(platform::vga::encodePng(2, 2, std::vector<std::uint32_t>(3)),
+               std::invalid_argument);
+  EXPECT_THROW(platform::vga::encodePng(0, 0, {}), std::invalid_argument);
+  EXPECT_THROW(platform::vga::encodePng(-1, -1, std::vector<std::uint32_t>(1)),
+               std::invalid_argument);
 }
 
 // The committed screenshots are what the tool makes of their recordings with today's program, pixel

@@ -184,6 +184,45 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(game.returncode, 0)
         self.assertEqual(errors, b"")
 
+    def test_print_screen_saves_the_picture_in_the_pictures_folder(self):
+        home = tempfile.mkdtemp(prefix="slivo-shots-")
+        self.addCleanup(shutil.rmtree, home)
+        # The folder xdg-user-dir names, which comes before ~/Pictures; ~/Pictures without it.
+        os.makedirs(os.path.join(home, "Pictures"))
+        named = shutil.which("xdg-user-dir") is not None
+        folder = os.path.join(home, "Shots" if named else "Pictures")
+        os.makedirs(os.path.join(home, "config"))
+        os.makedirs(os.path.join(home, "Shots"))
+        with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as dirs:
+            dirs.write('XDG_PICTURES_DIR="$HOME/Shots"\n')
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        game, window = self.start(env=env)
+        wait_until(lambda: LIGHT_GREY in self.picture(window, env).cell_colours(13, 42),
+                   "the joystick question")
+        shown = self.picture(window, env)
+        self.run_tool("xdotool", "windowfocus", "--sync", window, env=env)
+
+        def shots():
+            return sorted(n for n in os.listdir(folder) if n.endswith(".png"))
+        for count in (1, 2):
+            self.run_tool("xdotool", "key", "Print", env=env)
+            # Never a file written over: each press makes one more.
+            wait_until(lambda: len(shots()) == count and shots(), f"screenshot {count}")
+        for name in shots():
+            self.assertRegex(name, r"^slivo-\d{8}-\d{6}(-\d+)?\.png$")
+            with open(os.path.join(folder, name), "rb") as png:
+                head = png.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            size = (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"))
+            self.assertEqual(size, (shown.width, shown.height))
+        title = self.run_tool("xdotool", "getwindowname", window, env=env).decode()
+        self.assertIn("saved " + folder + "/slivo-", title)
+        # The game never saw the key: the question is still waiting for its answer.
+        self.assertIn(LIGHT_GREY, self.picture(window, env).cell_colours(13, 42))
+        game.terminate()
+        _, errors = game.communicate(timeout=10)
+        self.assertEqual(errors, b"")
+
     @unittest.skipUnless(shutil.which("xprop"), "needs xprop (x11-utils)")
     def test_the_window_has_the_programs_icon(self):
         _, window = self.start()

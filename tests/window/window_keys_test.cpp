@@ -39,3 +39,22 @@ TEST(WindowKeys, TextInputDropsOverlongFormsSurrogatesAndControls) {
 }
 
 }  // namespace
+
+namespace platform::window {
+namespace {
+
+// Print Screen is the window's screenshot, with any modifier (Alt with it is SysRq, Ctrl with it
+// is no letter): the game is given no key for it.
+TEST(WindowKeys, PrintScreenGivesNoKey) {
+  const Uint16 modifiers[] = {KMOD_NONE, KMOD_LCTRL, KMOD_LALT, KMOD_LSHIFT, KMOD_NUM};
+  for (const Uint16 mod : modifiers) {
+    SDL_Keysym key{};
+    key.sym = SDLK_PRINTSCREEN;
+    key.scancode = SDL_SCANCODE_PRINTSCREEN;
+    key.mod = mod;
+    EXPECT_EQ(keyWithoutText(key), "") << mod;
+  }
+}
+
+}  // namespace
+}  // namespace platform::window

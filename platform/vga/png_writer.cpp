@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // libpng writing into memory. libpng reports errors by longjmp, so everything that owns memory is
 // made before the setjmp and nothing with a destructor is made between it and the last call.
-#include "tools/png_writer.h"
+#include "platform/vga/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace tools {
+namespace platform::vga {
 namespace {
 
 struct Output {
@@ -72,4 +72,4 @@ std::string encodePng(int width, int height, const std::vector<std::uint32_t>& p
   return std::move(out.bytes);
 }
 
-}  // namespace tools
+}  // namespace platform::vga
