@@ -174,6 +174,8 @@ Outcome run(const Options& o) {
       session.record = recordFile.get();
       session.recordName = *o.recordFile;
     }
+    session.at = o.at;
+    session.stopAtSeek = o.at && chosen->printsPage;
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
     if (!result.warning.empty()) {

@@ -41,6 +41,14 @@ ReplayMachine::ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingR
   reader_->readHeader();
 }
 
+bool ReplayMachine::restore(const State& state) {
+  if (!reader_->returnTo(state.reading)) return false;
+  held_ = state.held;
+  heldDisagree_ = state.heldDisagree;
+  divergence_ = state.divergence;
+  return true;
+}
+
 void ReplayMachine::present(const console::TextPage& page,
                             const console::CursorState& cursor,
                             int border) {
