@@ -229,7 +229,7 @@ class ReplaySeeker::Impl {
   std::int64_t spacing_ = kFirstSpacing;
   std::int64_t nextKeep_ = 0;
   std::optional<Target> target_;
-  std::optional<int> restartFrom_;  // the kept state the jump thrown restores
+  std::optional<int> restartFrom_;   // the kept state the jump thrown restores
   std::int64_t gameOverFrame_ = -1;  // of the game over a kGameOver target waits for
   std::optional<std::int64_t> shown_;
   console::Pace pace_;
@@ -328,8 +328,9 @@ std::optional<int> ReplaySeeker::Impl::startOf(const SeekPosition& position,
   if (ahead && (best < 0 || kept_[static_cast<std::size_t>(best)].frame <= now)) return -1;
   if (best < 0 ||
       !upper_.replay_->reader().canReturnTo(kept_[static_cast<std::size_t>(best)].replay.reading)) {
-    why = "cannot go back that far: the recording comes from a stream that cannot be read again, "
-          "and its kept part begins later";
+    why =
+        "cannot go back that far: the recording comes from a stream that cannot be read again, "
+        "and its kept part begins later";
     return std::nullopt;
   }
   return best;
@@ -344,7 +345,8 @@ std::string ReplaySeeker::Impl::endsAt(std::int64_t endFrame) const {
 void ReplaySeeker::Impl::keep(game::ResumePlace place, const game::GameState& state) {
   const std::int64_t frame = console_->framesPlayed();
   if (frame < nextKeep_ || frame <= kept_.back().frame) return;
-  kept_.push_back(Kept{frame, *games_, false, place, state, console_->saveState(), replay().state()});
+  kept_.push_back(
+      Kept{frame, *games_, false, place, state, console_->saveState(), replay().state()});
   if (static_cast<int>(kept_.size()) > kMaxKeptStates) {
     // Every other state goes, the start always stays: the spacing doubles.
     std::vector<Kept> thinned;
@@ -379,8 +381,8 @@ void ReplaySeeker::Impl::run(console::Console& console,
     target_->position =
         SeekPosition{SeekPosition::Kind::kFrame, frameAtTime(target_->position.value, pace_)};
   }
-  kept_.push_back(Kept{0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(),
-                       replay().state()});
+  kept_.push_back(Kept{
+      0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
   nextKeep_ = spacing_;
   replay().reader().keepReadableFrom(kept_.front().replay.reading);
 
@@ -415,8 +417,7 @@ void ReplaySeeker::Impl::run(console::Console& console,
       if (control_ != nullptr) control_->metEnd(endFrame);
       // The run ended before the jump reached its frame: a jump to the end has landed, and so has
       // any when the run ended otherwise (a fault, a signal).
-      if (end.status != console::kExitEnded ||
-          target_->position.kind == SeekPosition::Kind::kEnd) {
+      if (end.status != console::kExitEnded || target_->position.kind == SeekPosition::Kind::kEnd) {
         land(endFrame);
         throw;
       }
