@@ -119,8 +119,9 @@ class RecordingReader::Lines {
       }
       dropReadLines();
       if (atEnd_) {
-        if (buffer_.empty()) return Got::kEnd;
-        line = buffer_;
+        // What a pipe keeps for a return stays before start_.
+        if (buffer_.size() == start_) return Got::kEnd;
+        line = std::string_view(buffer_).substr(start_);
         start_ = buffer_.size();
         ++number_;
         return Got::kCut;
