@@ -284,6 +284,8 @@ Outcome run(const Options& o) {
         };
       }
     }
+    session.at = o.at;
+    session.stopAtSeek = o.at && chosen->printsPage;
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
     if (kept) {

@@ -106,6 +106,18 @@ const Spec kSpecs[] = {
      "with --play: at the end of FILE wait for more, as it is\n"
      "recorded, until its end line",
      [](Options& o, const std::string&, std::string&) { return o.follow = true; }},
+    {"at", "POS",
+     "with --play: start the replay at POS, a frame, a time\n"
+     "[H:]MM:SS[.s], gameover:N or end; headless, print the\n"
+     "screen of POS and end",
+     [](Options& o, const std::string& value, std::string& error) {
+       o.at = parseSeekPosition(value);
+       if (!o.at) {
+         error =
+             "--at takes a frame, [H:]MM:SS[.s], gameover:N or end, not " + platform::quoted(value);
+       }
+       return o.at.has_value();
+     }},
     {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
     {"verify",
      "FILE",
@@ -411,6 +423,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
   }
   if (o.modernKeys && o.playFile) {
     error = "--modern-keys does not go with --play: a replay plays with its recording's keys";
+    return std::nullopt;
+  }
+  if (o.at && !o.playFile) {
+    error = "--at goes with --play FILE";
     return std::nullopt;
   }
   if (o.force && !o.recordFile) {

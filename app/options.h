@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_seeking.h"
+
 namespace app {
 
 struct Options {
@@ -24,6 +26,7 @@ struct Options {
   std::optional<double> speed;  // frames (passes) a second
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;
+  std::optional<SeekPosition> at;  // with playFile
   std::optional<std::string> verifyFile;
   bool noKeep = false;    // the run is not kept in the folder of games
   bool scores = false;    // --scores: the table of kept games

@@ -28,9 +28,15 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   console::Machine* top = &frontend;
   std::unique_ptr<platform::ReplayMachine> replay;
   std::unique_ptr<platform::RecordingMachine> recorder;
+  // Seeking goes around the replay; a recorder writes what is played once, so it goes without.
+  std::unique_ptr<ReplaySeeker> seeker;
+  if (session.replay && session.record == nullptr && (session.at || session.seeking != nullptr)) {
+    seeker = std::make_unique<ReplaySeeker>(*top, session.seeking, session.at, session.stopAtSeek);
+    top = &seeker->lower();
+  }
   if (session.replay) {
     replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
-    top = replay.get();
+    top = seeker ? &seeker->upper(*replay) : replay.get();
   }
   if (session.record != nullptr) {
     recorder = std::make_unique<platform::RecordingMachine>(
@@ -50,6 +56,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     }
   };
   try {
+    if (seeker) seeker->run(console, pace, settings, hooks, result.games);
     game::runProgram(console, settings, hooks);
   } catch (const console::ProgramEnd& end) {
     result.status = end.status;

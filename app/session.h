@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/replay_seeking.h"
 #include "console/machine.h"
 #include "console/pace.h"
 #include "console/text_page.h"
@@ -41,6 +42,12 @@ struct Session {
   // What the game plays with when nothing is replayed; a replay plays with its recording's, and
   // the recorder writes the ones played with.
   game::Settings settings;
+  // A replay starts showing at this position (replay_seeking.h); with stopAtSeek it ends there,
+  // status 0 and the page as frame `at` has it, or status 2 when the replay ends before it.
+  std::optional<SeekPosition> at;
+  bool stopAtSeek = false;
+  // The jumps a live frontend's controls ask for during a replay; lives as long as the run.
+  SeekControl* seeking = nullptr;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
 };

@@ -26,6 +26,24 @@ Console::~Console() {
   machine_.disconnectTones();
 }
 
+Console::State Console::saveState() const {
+  return State{screen_, keys_, joystick_, music_, clock_, random_, frame_};
+}
+
+void Console::restoreState(const State& state) {
+  screen_ = state.screen;
+  screen_.markChanged();
+  keys_ = state.keys;
+  joystick_ = state.joystick;
+  music_ = state.music;
+  clock_ = state.clock;
+  random_ = state.random;
+  frame_ = state.frame;
+  endRequest_.reset();
+  tunes_.clear();
+  machine_.silence();
+}
+
 // --- Text screen ---
 
 void Console::setTextMode() {

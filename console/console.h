@@ -80,6 +80,22 @@ class Console final : private InputSink {
   // -32768..32767 the "Overflow" report ends the program.
   std::int16_t toInt16(double value, CallSite site = CallSite::here());
 
+  // Everything the console holds between two frames but the machine it talks to and the notes
+  // queued: a replay that jumps saves one and comes back to it.
+  struct State {
+    TextScreen screen;
+    KeyBuffer keys;
+    Joystick joystick;
+    MusicSettings music;
+    GameClock clock;
+    RandomNumbers random;
+    std::int64_t frame = 0;
+  };
+  State saveState() const;
+  // The notes queued are dropped (the speaker falls silent), and the page is shown again at the
+  // next frame.
+  void restoreState(const State& state);
+
   // --- For the entry point, the recorder and tests ---
   const TextPage& page() const { return screen_.page(); }
   CursorState cursor() const { return screen_.cursor(); }

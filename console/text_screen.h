@@ -60,6 +60,8 @@ class TextScreen {
   // Rows 1..24 have scrolled this many times since start (the line editor follows its line up).
   std::uint64_t scrolls() const { return scrolls_; }
 
+  // The next takeChanged() answers true: the page is to be shown again as it is.
+  void markChanged() { changed_ = true; }
   // Whether the page, cursor or border changed since the last takeChanged().
   bool takeChanged() {
     bool was = changed_;

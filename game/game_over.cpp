@@ -18,8 +18,12 @@ void SkierGame::runGameOver() {
   // Keys typed during the game start nothing, not even a Q.
   while (!con_.pollKey().empty()) {
   }
+  waitAtGameOver();
+}
 
+void SkierGame::waitAtGameOver() {
   for (;;) {
+    if (hooks_.atResumePlace) hooks_.atResumePlace(ResumePlace::kGameOverWait, state_);
     state_.keyText = con_.pollKey();
     if (state_.keyText == "Q" || state_.keyText == "q") con_.endProgram();
     if (!state_.keyText.empty()) break;

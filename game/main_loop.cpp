@@ -39,6 +39,7 @@ std::string_view steeringKey(std::string_view key, const Settings& settings) {
 void SkierGame::runMainLoop() {
   GameState& s = state_;
   for (;;) {
+    if (hooks_.atResumePlace) hooks_.atResumePlace(ResumePlace::kPass, state_);
     con_.setColors(12, 7);
     con_.moveCursor(4, 31);
     const std::string clock = con_.getClock();

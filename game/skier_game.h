@@ -15,6 +15,8 @@ class SkierGame {
 
   // Start-up, then game after game; leaves only through console::ProgramEnd.
   [[noreturn]] void run();
+  // Goes on from `place` with `state`, as run would have; leaves only through console::ProgramEnd.
+  [[noreturn]] void resume(ResumePlace place, const GameState& state);
 
   // The routines, public so that scenario tests can drive a single step.
   void startUp();
@@ -26,7 +28,8 @@ class SkierGame {
   void runMainLoop();   // returns at the collision
   bool advanceTrees();  // true when a tree hit the skier
   void bonusStep();
-  void runGameOver();  // returns to restart; Q ends the program
+  void runGameOver();     // returns to restart; Q ends the program
+  void waitAtGameOver();  // the part of runGameOver from the wait for the player on
 
   GameState& state() { return state_; }
 

@@ -23,6 +23,28 @@ void SkierGame::run() {
     startNewGame();
 }
 
+void resumeProgram(console::Console& console,
+                   ResumePlace place,
+                   const GameState& state,
+                   const Settings& settings,
+                   const Hooks& hooks) {
+  SkierGame game(console, hooks, settings);
+  game.resume(place, state);
+}
+
+void SkierGame::resume(ResumePlace place, const GameState& state) {
+  state_ = state;
+  // The rest of the game that was left at `place`, then the games after it, as run goes on.
+  if (place == ResumePlace::kPass) {
+    runMainLoop();
+    runGameOver();
+  } else {
+    waitAtGameOver();
+  }
+  for (;;)
+    startNewGame();
+}
+
 // The seconds times the minutes of the clock at start-up: a replay, whose clock starts where the
 // recording's did, draws the same trees.
 int SkierGame::seedFromClock() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -190,7 +191,12 @@ class RecordingReader::Lines {
  public:
   enum class Got { kLine, kCut, kEnd, kTooLong, kUnreadable };
 
-  explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
+  explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {
+    // A pipe cannot be read again: what a return to an earlier line needs is then kept in memory.
+    seekable_ = in_->tellg() != std::streampos(-1);
+    in_->clear();
+  }
+  // A followed file is read as a pipe is: what a return to an earlier line needs is kept.
   explicit Lines(std::unique_ptr<FollowedFile> file) : file_(std::move(file)) {}
 
   // The next line without its newline: kCut for a last line that has none, kTooLong (with the
@@ -209,8 +215,7 @@ class RecordingReader::Lines {
         ++number_;
         return Got::kTooLong;
       }
-      buffer_.erase(0, start_);
-      start_ = 0;
+      dropReadLines();
       // A followed file's last line may be half written: its rest is waited for.
       if (file_ && !atEnd_) {
         char block[1 << 16];
@@ -229,8 +234,9 @@ class RecordingReader::Lines {
         }
       }
       if (atEnd_) {
-        if (buffer_.empty()) return Got::kEnd;
-        line = buffer_;
+        // What a pipe keeps for a return stays before start_.
+        if (buffer_.size() == start_) return Got::kEnd;
+        line = std::string_view(buffer_).substr(start_);
         start_ = buffer_.size();
         ++number_;
         return Got::kCut;
@@ -246,12 +252,58 @@ class RecordingReader::Lines {
   std::int64_t number() const { return number_; }
   // The followed file, or null.
   FollowedFile* file() const { return file_.get(); }
+  // The byte offset in the stream of the next line.
+  std::int64_t offset() const { return consumed_ + static_cast<std::int64_t>(start_); }
+
+  // Lines from `offset` on are to stay readable again; -1: none need to.
+  void keepFrom(std::int64_t offset) {
+    keepFrom_ = offset;
+    if (keepFrom_ >= 0 && keepFrom_ < consumed_) keepFrom_ = consumed_;
+  }
+  // The earliest offset that can be read again: 0 for a file that can be seeked.
+  std::int64_t readableFrom() const { return seekable_ ? 0 : consumed_; }
+
+  // Reads on from `offset`, as line `number` + 1; false when the stream cannot go back there.
+  bool moveTo(std::int64_t offset, std::int64_t number) {
+    if (seekable_) {
+      in_->clear();
+      if (!in_->seekg(offset)) return false;
+      buffer_.clear();
+      start_ = 0;
+      consumed_ = offset;
+      atEnd_ = false;
+    } else {
+      const std::int64_t end = consumed_ + static_cast<std::int64_t>(buffer_.size());
+      if (offset < consumed_ || offset > end) return false;
+      start_ = static_cast<std::size_t>(offset - consumed_);
+    }
+    number_ = number;
+    return true;
+  }
 
  private:
+  // Drops the lines read from the buffer, but for those a pipe must keep (up to kMaxKeptBytes).
+  void dropReadLines() {
+    std::size_t drop = start_;
+    if (!seekable_ && keepFrom_ >= 0) {
+      const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(keepFrom_ - consumed_, 0));
+      drop = std::min(drop, keep);
+      if (buffer_.size() - drop > kMaxKeptBytes) drop = start_;
+    }
+    buffer_.erase(0, drop);
+    start_ -= drop;
+    consumed_ += static_cast<std::int64_t>(drop);
+  }
+
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20;
+
   std::unique_ptr<std::istream> in_;
   std::unique_ptr<FollowedFile> file_;
   std::string buffer_;
   std::size_t start_ = 0;
+  std::int64_t consumed_ = 0;  // the offset of buffer_'s first byte
+  std::int64_t keepFrom_ = -1;
+  bool seekable_ = false;
   bool atEnd_ = false;
   std::int64_t number_ = 0;
 };
@@ -316,6 +368,27 @@ std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
 bool RecordingReader::fail(std::int64_t line, std::string what) {
   if (!error_) error_ = RecordingError{line, std::move(what)};
   return false;
+}
+
+RecordingReader::Position RecordingReader::position() const {
+  return Position{lines_->offset(), lines_->number(), lastFrame_, next_, ended_, sawRecord_};
+}
+
+void RecordingReader::keepReadableFrom(const Position& position) {
+  lines_->keepFrom(position.offset);
+}
+
+bool RecordingReader::canReturnTo(const Position& position) const {
+  return position.offset >= lines_->readableFrom();
+}
+
+bool RecordingReader::returnTo(const Position& position) {
+  if (failed() || !lines_->moveTo(position.offset, position.line)) return false;
+  lastFrame_ = position.lastFrame;
+  next_ = position.next;
+  ended_ = position.ended;
+  sawRecord_ = position.sawRecord;
+  return true;
 }
 
 bool RecordingReader::readHeader() {

@@ -131,6 +131,26 @@ class RecordingReader {
   // held (--verify) counts from the very bytes that are replayed.
   void onRecord(std::function<void(const RecordingRecord&)> seen) { seen_ = std::move(seen); }
 
+  // Where the reading is, to come back to (a replay that jumps back). Between records: the next
+  // line to read, and the record peek has read ahead.
+  struct Position {
+    std::int64_t offset = 0;  // of the next line in the stream
+    std::int64_t line = 0;    // the number of the last line read
+    std::int64_t lastFrame = 0;
+    std::optional<RecordingRecord> next;
+    bool ended = false;
+    bool sawRecord = false;
+  };
+  Position position() const;
+  // A file that can be seeked goes back anywhere. A pipe cannot be read again, so the reader keeps
+  // what it read from the earliest position named here on, up to 1 MiB; beyond that it drops the
+  // oldest lines, and canReturnTo says which positions are still in reach.
+  void keepReadableFrom(const Position& position);
+  bool canReturnTo(const Position& position) const;
+  // Reads on from `position` as if it had just been reached (onRecord hears its records again);
+  // false, with nothing changed, when it is out of reach or the reader has met a fault.
+  bool returnTo(const Position& position);
+
   bool failed() const { return error_.has_value(); }
   const RecordingError& error() const { return *error_; }
   // The file as messages name it ("" when it has no name).

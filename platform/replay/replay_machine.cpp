@@ -74,6 +74,14 @@ bool ReplayMachine::keepWaiting() {
   return !endOnly.ended();
 }
 
+bool ReplayMachine::restore(const State& state) {
+  if (!reader_->returnTo(state.reading)) return false;
+  held_ = state.held;
+  heldDisagree_ = state.heldDisagree;
+  divergence_ = state.divergence;
+  return true;
+}
+
 void ReplayMachine::present(const console::TextPage& page,
                             const console::CursorState& cursor,
                             int border) {

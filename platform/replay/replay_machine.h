@@ -27,6 +27,19 @@ class ReplayMachine final : public console::Machine {
   ReplayMachine(console::Machine& inner, std::unique_ptr<RecordingReader> reader);
 
   const RecordingReader& reader() const { return *reader_; }
+  RecordingReader& reader() { return *reader_; }
+
+  // Where the replay is between two frames: the reading and the checks held. A replay that jumps
+  // back restores one, with the console's state of the same moment.
+  struct State {
+    RecordingReader::Position reading;
+    std::optional<CheckPoint> held;
+    bool heldDisagree = false;
+    std::optional<std::string> divergence;
+  };
+  State state() const { return State{reader_->position(), held_, heldDisagree_, divergence_}; }
+  // False, with nothing changed, when the reader cannot go back there (a pipe read past it).
+  bool restore(const State& state);
 
   // For a run that ended by itself (Q at game over, an error report): compares the page with the
   // check lines of the frame it ended at, reading on past the events the run left. The divergence
