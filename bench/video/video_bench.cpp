@@ -57,8 +57,12 @@ void encode(benchmark::State& state, platform::VideoKind kind, const char* exten
                          benchmark::Counter::kIsRate);
 }
 
-void BM_EncodeWebm(benchmark::State& state) { encode(state, platform::VideoKind::kWebm, ".webm"); }
-void BM_EncodeMp4(benchmark::State& state) { encode(state, platform::VideoKind::kMp4, ".mp4"); }
+void BM_EncodeWebm(benchmark::State& state) {
+  encode(state, platform::VideoKind::kWebm, ".webm");
+}
+void BM_EncodeMp4(benchmark::State& state) {
+  encode(state, platform::VideoKind::kMp4, ".mp4");
+}
 BENCHMARK(BM_EncodeWebm)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_EncodeMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
