@@ -34,9 +34,10 @@ namespace app {
 namespace {
 
 // Shown beside the page while the question waits, in the frontends that have room for it: the
-// question itself says nothing of the keys.
+// question itself says nothing of the keys. Plain ASCII and under 80 columns, so that every
+// terminal and window title shows it whole.
 constexpr const char* kQuestionHint =
-    "N Enter: keys \u00b7 F G H steer (--modern-keys: arrows too) \u00b7 Q at SEI MORTO ends";
+    "N Enter: keys | F G H steer (--modern-keys: arrows too) | Q at SEI MORTO ends";
 
 struct Outcome {
   int status = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A line of the program's own (a hint, a replay's status) that a live frontend shows beside the
-// page, never in it: the page the game sees, a recording, a dump and a check's hash stay the game's.
+// page, never in it: the page the game sees, a recording, a dump and a check's hash stay the
+// game's.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,8 @@ namespace platform {
 class NoteLine {
  public:
   // Shows `text` (UTF-8, one line, cut to the room there is) instead of the last; empty: none.
-  // The attached frontend redraws at once.
+  // The attached frontend redraws at once. Keep it to ASCII: the window's title under the C
+  // locale shows nothing else right.
   void set(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);

@@ -137,6 +137,8 @@ class WindowFrontend final : public console::Machine {
   void setIcon();
   // Whether a Break waits among the keys not yet taken (a replay: it stops it, mid-frame too).
   bool breakTyped();
+  // The note of FrontendOptions::note, in the title and in the border below the picture.
+  void showNote();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
   FrontendOptions options_;
@@ -240,9 +242,11 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
                                        : std::make_unique<NoGamepads>();
   deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
   redraw();
+  if (options.note != nullptr) options.note->attach([this] { showNote(); });
 }
 
 WindowFrontend::~WindowFrontend() {
+  if (options_.note != nullptr) options_.note->detach();
   if (tones_) tones_->silence();
   tones_.reset();
   gamepads_.reset();
@@ -405,6 +409,13 @@ void WindowFrontend::setIcon() {
   if (icon == nullptr) return;  // a window without its icon still plays
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
+}
+
+void WindowFrontend::showNote() {
+  const std::string& note = options_.note->text();
+  SDL_SetWindowTitle(window_, note.empty() ? "Slivo" : ("Slivo - " + note).c_str());
+  presenter_->setNote(note);
+  redraw(true);
 }
 
 void WindowFrontend::toggleFullscreen() {
