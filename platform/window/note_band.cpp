@@ -76,8 +76,8 @@ Rect noteBandArea(int outputWidth, int outputHeight, const Rect& text) {
 std::vector<std::uint32_t> scaledNoteBand(std::string_view text, int border, const Rect& area) {
   if (area.width <= 0 || area.height <= 0) return {};
   const std::vector<std::uint32_t> band = drawNoteBand(text, border);
-  std::vector<std::uint32_t> scaled(
-      static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+  std::vector<std::uint32_t> scaled(static_cast<std::size_t>(area.width) *
+                                    static_cast<std::size_t>(area.height));
   vga::SharpScaler scaler(kNoteBandWidth, kNoteBandHeight, area.width, area.height);
   scaler.scale(band.data(), kNoteBandWidth, {0, kNoteBandHeight}, scaled.data(), area.width);
   return scaled;
