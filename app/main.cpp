@@ -36,6 +36,12 @@
 namespace app {
 namespace {
 
+// Shown beside the page while the question waits, in the frontends that have room for it: the
+// question itself says nothing of the keys. Plain ASCII and under 80 columns, so that every
+// terminal and window title shows it whole.
+constexpr const char* kQuestionHint =
+    "N Enter: keys | F G H steer (--modern-keys: arrows too) | Q at SEI MORTO ends";
+
 struct Outcome {
   int status = 0;
   std::string message;  // for stderr, once the display is handed back
@@ -235,7 +241,14 @@ Outcome run(const Options& o) {
     }
   }
 
+  // Declared before the frontend, which shows it for as long as it is open.
+  platform::NoteLine note;
+  // A replay's answer is already typed; its place is for the replay's own line.
+  if (!session.replay) {
+    session.onQuestion = [&note](bool waiting) { note.set(waiting ? kQuestionHint : ""); };
+  }
   platform::FrontendOptions frontendOptions;
+  frontendOptions.note = &note;
   frontendOptions.pace = o.speed || !session.replay ? userPace : gamePace;
   frontendOptions.devices.sound = !o.mute && (o.sound || std::getenv("SSH_CONNECTION") == nullptr);
   frontendOptions.openDevices = platform::kChosenDevices;

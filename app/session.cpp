@@ -13,6 +13,58 @@
 #include "platform/shared/quoted_text.h"
 
 namespace app {
+namespace {
+
+// Sits on top of the stack and tells when the line editor waits: waitInput is called only then,
+// and the next frame means the answer is in. Everything else passes through untouched.
+class QuestionWatch final : public console::Machine {
+ public:
+  QuestionWatch(console::Machine& inner, std::function<void(bool)> onQuestion)
+      : inner_(inner), onQuestion_(std::move(onQuestion)) {}
+
+  void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
+  void disconnectTones() override { inner_.disconnectTones(); }
+  console::TimeOfDay startTime() override { return inner_.startTime(); }
+  void present(const console::TextPage& page,
+               const console::CursorState& cursor,
+               int border) override {
+    inner_.present(page, cursor, border);
+  }
+  void waitFrame() override {
+    answered();
+    inner_.waitFrame();
+  }
+  void pollInput(console::InputSink& sink, std::int64_t frame) override {
+    answered();
+    inner_.pollInput(sink, frame);
+  }
+  void waitInput(console::InputSink& sink, std::int64_t frame) override {
+    if (!waiting_) {
+      waiting_ = true;
+      onQuestion_(true);
+    }
+    inner_.waitInput(sink, frame);
+  }
+  void tonesQueued() override { inner_.tonesQueued(); }
+  void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
+  void pollEnd(console::InputSink& sink, std::int64_t frame) override {
+    inner_.pollEnd(sink, frame);
+  }
+  void silence() override { inner_.silence(); }
+
+ private:
+  void answered() {
+    if (!waiting_) return;
+    waiting_ = false;
+    onQuestion_(false);
+  }
+
+  console::Machine& inner_;
+  std::function<void(bool)> onQuestion_;
+  bool waiting_ = false;
+};
+
+}  // namespace
 
 SessionResult runSession(console::Machine& frontend, Session session) {
   // The pace and the settings come from the header: read it, if the caller has not. A fault in it
@@ -42,6 +94,11 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     recorder = std::make_unique<platform::RecordingMachine>(
         *top, *session.record, pace, std::move(session.recordName), settings);
     top = recorder.get();
+  }
+  std::unique_ptr<QuestionWatch> watch;
+  if (session.onQuestion) {
+    watch = std::make_unique<QuestionWatch>(*top, std::move(session.onQuestion));
+    top = watch.get();
   }
 
   SessionResult result;

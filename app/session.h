@@ -50,6 +50,10 @@ struct Session {
   SeekControl* seeking = nullptr;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
+  // Called with true as the line editor starts to wait for an answer (the game asks only its
+  // question), before the wait, and with false at the first frame after it; on the machine's
+  // thread, so that a frontend's note can be set from it. A replay's answer is waited for too.
+  std::function<void(bool waiting)> onQuestion;
 };
 
 struct SessionResult {

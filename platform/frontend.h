@@ -8,6 +8,7 @@
 #include "console/machine.h"
 #include "console/pace.h"
 #include "platform/driver_interface.h"
+#include "platform/note_line.h"
 
 namespace platform {
 
@@ -33,6 +34,9 @@ struct FrontendOptions {
   DeviceOpeners openDevices;
   // A replay: Ctrl-C stops it, so it ends a frame's wait at once, however long the frame.
   bool breakStops = false;
+  // The line shown beside the page (platform/note_line.h), or none. Live frontends attach to it
+  // while they are open.
+  NoteLine* note = nullptr;
   WindowOptions window;
   HeadlessOptions headless;
 };

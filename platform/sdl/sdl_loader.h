@@ -20,7 +20,7 @@ namespace platform::sdl_module {
 
 // Raised whenever the table below or an interface it hands out changes, so that a module from
 // another build is refused.
-inline constexpr int kInterfaceVersion = 4;
+inline constexpr int kInterfaceVersion = 5;
 
 inline constexpr const char* kFileName = "slivo_sdl.so";
 inline constexpr const char* kEntryName = "slivo_sdl_module";

@@ -31,6 +31,12 @@ class ScreenRenderer {
   // The terminal no longer shows what was drawn (cleared, resized, handed to the shell and back);
   // the next render draws every cell and sets style and cursor anew.
   void invalidate();
+  // Something else was written outside the page's cells (a note): the cells stand, but the next
+  // render sets style and cursor position anew.
+  void lostTrack() {
+    attr_.reset();
+    position_.reset();
+  }
   // Terminals that scroll when their bottom-right cell is written (auto-margins without the
   // newline glitch), exactly as large as the rows shown: leave the last shown cell alone.
   void setSkipLastCell(bool skip) { skipLastCell_ = skip; }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The choice between the whole page, all but its bottom row, and the size notice.
+// The choice between the whole page, all but its bottom row, and the size notice; and the row a
+// note takes.
 #include "platform/terminal/shown_rows.h"
 
 #include <algorithm>
@@ -25,6 +26,15 @@ int shownRows(int columns,
     if (!blankGlyph(page.at(console::kRows, column).code)) return 0;
   }
   return console::kRows - 1;
+}
+
+int noteRow(int columns,
+            int rows,
+            const console::TextPage& page,
+            const console::CursorState& cursor) {
+  if (columns < console::kColumns || rows < console::kRows) return 0;
+  if (rows > console::kRows) return console::kRows + 1;
+  return shownRows(columns, rows - 1, page, cursor) == rows - 1 ? console::kRows : 0;
 }
 
 }  // namespace platform

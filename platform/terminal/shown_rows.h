@@ -15,4 +15,12 @@ int shownRows(int columns,
               const console::TextPage& page,
               const console::CursorState& cursor);
 
+// The terminal row (1-based) where a note beside the page goes: the row below the page when the
+// terminal has one; on a terminal of exactly 25 rows, row 25 while the page would leave it out on
+// 24 (blanks only, not the cursor), so that the game's row 25 always wins; otherwise 0, nowhere.
+int noteRow(int columns,
+            int rows,
+            const console::TextPage& page,
+            const console::CursorState& cursor);
+
 }  // namespace platform

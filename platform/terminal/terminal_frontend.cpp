@@ -23,6 +23,7 @@
 #include "console/exit_status.h"
 #include "platform/shared/quoted_text.h"
 #include "platform/shared/time_of_day.h"
+#include "platform/shared/utf8.h"
 #include "platform/terminal/shown_rows.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo.h"
@@ -92,9 +93,12 @@ TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
   enterModes();
   updateSize();
   redraw();
+  note_ = options.note;
+  if (note_) note_->attach([this] { show(); });
 }
 
 TerminalFrontend::~TerminalFrontend() {
+  if (note_) note_->detach();
   leaveModes();
   signals_.reset();
   for (const std::string& warning : warnings_)
@@ -152,9 +156,13 @@ void TerminalFrontend::updateSize() {
 }
 
 void TerminalFrontend::updateFit() {
-  const int rows = shownRows(width_, height_, page_, cursor_);
+  int rows = shownRows(width_, height_, page_, cursor_);
   tooSmall_ = rows == 0;
   if (tooSmall_) return;
+  const bool haveNote = note_ != nullptr && !note_->text().empty();
+  noteRow_ = haveNote ? noteRow(width_, height_, page_, cursor_) : 0;
+  // On row 25 the note stands in for the page's blank row.
+  if (noteRow_ == console::kRows) rows = console::kRows - 1;
   renderer_->setRows(rows);
   renderer_->setSkipLastCell(lastCellScrolls_ && width_ == console::kColumns && height_ == rows);
 }
@@ -163,6 +171,8 @@ void TerminalFrontend::redraw() {
   frame_ = entering_ ? enter_ + clear_ : clear_;
   entering_ = false;
   renderer_->invalidate();
+  noteShownRow_ = 0;  // the screen is cleared
+  noteShown_.clear();
   if (tooSmall_) {
     std::string notice =
         "needs 80x25, this terminal is " + std::to_string(width_) + "x" + std::to_string(height_);
@@ -170,9 +180,40 @@ void TerminalFrontend::redraw() {
       notice.resize(static_cast<std::size_t>(width_));
     frame_ += hide_ + notice;
   } else if (havePage_) {
+    drawNote(frame_);
     renderer_->render(page_, cursor_, frame_);
   }
   write(frame_);
+}
+
+void TerminalFrontend::drawNote(std::string& out) {
+  const std::string text = noteRow_ != 0 ? note_->text() : std::string();
+  if (noteRow_ == noteShownRow_ && text == noteShown_) return;
+  const auto room = static_cast<std::size_t>(width_ - 1);  // the last cell may scroll
+  // A note that moved off row 26 leaves blanks there; off row 25, the renderer, drawing 25 rows
+  // again, puts the page's cells back.
+  if (noteShownRow_ > console::kRows && noteShownRow_ != noteRow_) {
+    out += terminfo_->format("cup", noteShownRow_ - 1, 0) + renderer_->style().reset();
+    out.append(room, ' ');
+  }
+  if (noteRow_ != 0) {
+    out += terminfo_->format("cup", noteRow_ - 1, 0) + renderer_->style().reset();
+    std::size_t columns = 0;
+    std::string_view rest = text;
+    while (!rest.empty() && columns < room) {
+      const Utf8Step step = decodeUtf8(rest);
+      if (step.length == 0) break;
+      if (step.codePoint && *step.codePoint >= 0x20) {
+        out.append(rest.substr(0, step.length));
+        ++columns;
+      }
+      rest.remove_prefix(step.length);
+    }
+    out.append(room - columns, ' ');  // over what a longer note left
+  }
+  noteShownRow_ = noteRow_;
+  noteShown_ = text;
+  renderer_->lostTrack();
 }
 
 void TerminalFrontend::write(const std::string& bytes) {
@@ -225,16 +266,21 @@ void TerminalFrontend::present(const console::TextPage& page,
   page_ = page;
   cursor_ = cursor;
   havePage_ = true;
-  if (terminalLost_) return;
+  show();
+  openDevices();
+}
+
+void TerminalFrontend::show() {
+  if (terminalLost_ || !havePage_) return;
   // At 80x24 the page itself decides: the size notice the moment its bottom row holds anything.
   const bool wasTooSmall = tooSmall_;
   updateFit();
   if (tooSmall_ != wasTooSmall) redraw();
   if (tooSmall_) return;
   frame_.clear();
+  drawNote(frame_);
   renderer_->render(page_, cursor_, frame_);
   if (!frame_.empty()) write(frame_);
-  openDevices();
 }
 
 // The pace's deadlines come from the shared FramePacer; a pause (too small, suspended) holds it.

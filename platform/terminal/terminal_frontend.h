@@ -29,6 +29,11 @@ class TerminalSignals;
 // too small for what the page holds shows a notice instead and holds the game. Hang-up, termination
 // and interrupt signals end the program through the console; fatal signals restore the terminal and
 // then take their course. The destructor hands the terminal back as it was found.
+//
+// The note of FrontendOptions::note goes on row 26 when the terminal has 26 rows or more; on a
+// terminal of exactly 25, on row 25 while the page holds only blanks there and not the cursor (the
+// page then shows as on 24 rows, and takes its row back the moment it draws anything there); on 24
+// rows nowhere. It is drawn in the terminal's own colours, cut to one column short of the width.
 class TerminalFrontend final : public console::Machine {
  public:
   // Throws console::ProgramEnd{kExitRefused, ...} when standard input and output are no usable
@@ -66,6 +71,10 @@ class TerminalFrontend final : public console::Machine {
   // Decides from the size and the page whether the page or the size notice is shown.
   void updateFit();
   void redraw();
+  // Shows the page as it is now, the note with it, redrawing all when the fit changed.
+  void show();
+  // Appends what brings the note's row up to date.
+  void drawNote(std::string& out);
   void write(const std::string& bytes);
   // Blocks until `until` (forever when empty), a signal, or input; handles what arrived.
   void waitEvents(std::optional<Clock::time_point> until);
@@ -111,6 +120,11 @@ class TerminalFrontend final : public console::Machine {
   console::TextPage page_;
   console::CursorState cursor_;
   std::string frame_;  // reused output buffer
+
+  NoteLine* note_ = nullptr;
+  int noteRow_ = 0;        // where the note goes now (1-based), 0 nowhere
+  int noteShownRow_ = 0;   // where the terminal shows it
+  std::string noteShown_;  // what it shows there
 
   std::vector<std::string> keys_;
   std::optional<EndRequest> end_;

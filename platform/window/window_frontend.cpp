@@ -124,6 +124,8 @@ class WindowFrontend final : public console::Machine {
   void takeScreenshot();
   // Puts the title back once the time of a screenshot's message is over.
   void restoreTitle();
+  // The window's title: the program's name, and the note while there is one.
+  std::string title() const;
   std::optional<Clock::time_point> titleBackAt_;
   std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
@@ -145,6 +147,8 @@ class WindowFrontend final : public console::Machine {
   void setIcon();
   // Whether a Break waits among the keys not yet taken (a replay: it stops it, mid-frame too).
   bool breakTyped();
+  // The note of FrontendOptions::note, in the title and in the border below the picture.
+  void showNote();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
   FrontendOptions options_;
@@ -248,9 +252,11 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
                                        : std::make_unique<NoGamepads>();
   deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
   redraw();
+  if (options.note != nullptr) options.note->attach([this] { showNote(); });
 }
 
 WindowFrontend::~WindowFrontend() {
+  if (options_.note != nullptr) options_.note->detach();
   if (tones_) tones_->silence();
   tones_.reset();
   gamepads_.reset();
@@ -420,6 +426,18 @@ void WindowFrontend::setIcon() {
   SDL_FreeSurface(icon);
 }
 
+std::string WindowFrontend::title() const {
+  const std::string note = options_.note != nullptr ? options_.note->text() : "";
+  return note.empty() ? "Slivo" : "Slivo - " + note;
+}
+
+void WindowFrontend::showNote() {
+  // A screenshot's message keeps the title until its time is over.
+  if (!titleBackAt_) SDL_SetWindowTitle(window_, title().c_str());
+  presenter_->setNote(options_.note->text());
+  redraw(true);
+}
+
 void WindowFrontend::toggleFullscreen() {
   fullscreen_->toggle();
   redraw(true);
@@ -495,8 +513,8 @@ void WindowFrontend::takeScreenshot() {
 
 void WindowFrontend::restoreTitle() {
   if (!titleBackAt_ || Clock::now() < *titleBackAt_) return;
-  SDL_SetWindowTitle(window_, "Slivo");
   titleBackAt_.reset();
+  SDL_SetWindowTitle(window_, title().c_str());
 }
 
 Capture WindowFrontend::capture() {

@@ -14,7 +14,9 @@
 
 namespace platform::window {
 
-// The window frontend. Throws console::ProgramEnd{kExitRefused, ...} without a window system,
+// The window frontend. The note of FrontendOptions::note shows in the window's title and, in the
+// VGA font, in the border below the picture, at the picture's scale; the text area is the page's
+// alone. Throws console::ProgramEnd{kExitRefused, ...} without a window system,
 // having changed nothing.
 std::unique_ptr<console::Machine> openWindow(const FrontendOptions& options);
 

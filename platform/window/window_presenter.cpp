@@ -2,10 +2,12 @@
 // The window's two ways of presenting, and the choice between them.
 #include "platform/window/window_presenter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/error_report.h"
 #include "console/exit_status.h"
+#include "platform/window/note_band.h"
 
 namespace platform::window {
 namespace {
@@ -38,6 +40,7 @@ WindowPresenter::WindowPresenter(SDL_Window* window, bool squarePixels, bool int
 }
 
 WindowPresenter::~WindowPresenter() {
+  if (noteTexture_) SDL_DestroyTexture(noteTexture_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
 }
@@ -112,6 +115,18 @@ void WindowPresenter::showOnSurface(const std::vector<std::uint32_t>& pixels,
         {0, text.y, text.x, text.height},
         {text.x + text.width, text.y, surface->w - text.x - text.width, text.height}};
     SDL_FillRects(surface, margins, 4, colour);
+    const Rect area = noteBandArea(surface->w, surface->h, text);
+    if (const std::vector<std::uint32_t>* band = noteBand(border, area)) {
+      // Both surface formats hold 0xRRGGBB in the low three bytes.
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      for (int y = 0; y < area.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(surface->pixels) +
+                                                     (area.y + y) * surface->pitch) +
+                    area.x;
+        std::copy_n(band->begin() + static_cast<std::ptrdiff_t>(y) * area.width, area.width, row);
+      }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
   }
 
   vga::SharpScaler& scaler = scalerFor(text);
@@ -152,8 +167,40 @@ void WindowPresenter::drawPicture(int border) {
       {0, text.y, text.x, text.height},
       {text.x + text.width, text.y, width - text.x - text.width, text.height}};
   SDL_RenderFillRects(renderer_, margins, 4);
+  const Rect area = noteBandArea(width, height, text);
+  if (const std::vector<std::uint32_t>* band = noteBand(border, area)) {
+    int bandWidth = 0;
+    int bandHeight = 0;
+    if (noteTexture_) SDL_QueryTexture(noteTexture_, nullptr, nullptr, &bandWidth, &bandHeight);
+    if (!noteTexture_ || bandWidth != area.width || bandHeight != area.height) {
+      bandChanged_ = true;
+      if (noteTexture_) SDL_DestroyTexture(noteTexture_);
+      noteTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STATIC, area.width, area.height);
+      if (noteTexture_) SDL_SetTextureBlendMode(noteTexture_, SDL_BLENDMODE_NONE);
+    }
+    // A texture that cannot be had leaves the plain border: the note is in the title too.
+    if (noteTexture_) {
+      if (bandChanged_) SDL_UpdateTexture(noteTexture_, nullptr, band->data(), area.width * 4);
+      bandChanged_ = false;
+      const SDL_Rect place{area.x, area.y, area.width, area.height};
+      SDL_RenderCopy(renderer_, noteTexture_, nullptr, &place);
+    }
+  }
   const SDL_Rect destination{text.x, text.y, text.width, text.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+}
+
+const std::vector<std::uint32_t>* WindowPresenter::noteBand(int border, const Rect& area) {
+  if (note_.empty() || area.width <= 0 || area.height <= 0) return nullptr;
+  if (band_.text != note_ || band_.border != border || !(band_.area == area)) {
+    band_.pixels = scaledNoteBand(note_, border, area);
+    band_.text = note_;
+    band_.border = border;
+    band_.area = area;
+    bandChanged_ = true;
+  }
+  return &band_.pixels;
 }
 
 Capture WindowPresenter::capture(int border) {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/vga/changed_rows.h"
@@ -40,11 +41,17 @@ class WindowPresenter {
   // last call; `full` redraws the whole output, border included (exposed, resized, a new border).
   void show(const std::vector<std::uint32_t>& text, vga::RowMask rows, int border, bool full);
 
+  // The note line drawn in the border below the text area (platform/window/note_band.h) from the
+  // next full show on; empty: none.
+  void setNote(std::string text) { note_ = std::move(text); }
+
   // The output as it is now shown (`border` as last given to show); `blink` is left for the caller.
   Capture capture(int border);
 
  private:
   void drawPicture(int border);
+  // The note band for this output, drawn again only when what it shows changed; null when none.
+  const std::vector<std::uint32_t>* noteBand(int border, const Rect& area);
   // The scaler for a text area of that size, made again when the size changed.
   vga::SharpScaler& scalerFor(const Rect& text);
   void showOnSurface(const std::vector<std::uint32_t>& pixels,
@@ -59,6 +66,15 @@ class WindowPresenter {
   SDL_Texture* texture_ = nullptr;     // the scaled text area, at its size in the output
   std::vector<std::uint32_t> scaled_;  // what the texture holds
   vga::SharpScaler scaler_;
+  std::string note_;
+  struct Band {
+    std::string text;
+    int border = -1;
+    Rect area;
+    std::vector<std::uint32_t> pixels;
+  } band_;
+  SDL_Texture* noteTexture_ = nullptr;  // the band, for the renderer
+  bool bandChanged_ = false;            // since it was last put in noteTexture_
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
 };

@@ -22,6 +22,7 @@ SLIVO = os.environ.get("SLIVO", "")
 # Fast enough that a game ends within seconds; the pace does not change the game.
 SPEED = "100"
 QUESTION = "VUOI USARE IL JOYSTICK"
+HINT_START = "N Enter: keys"
 # Echoed before a program starts, to tell the shell's screen when it is back.
 MARKER = "slivo-shell-marker"
 
@@ -187,6 +188,48 @@ class TerminalGameTest(unittest.TestCase):
 
         lines = self.assert_replay_shows(recording, shown, attributes)
         self.assertEqual(lines[24], " " * 80, "the row left out held only blanks")
+
+    def test_the_hint_waits_with_the_question_beside_the_page(self):
+        # (rows, the row it shows on, or None): below the page when there is a row; on the blank row
+        # 25 of a 25-row terminal; nowhere on 24 rows.
+        cases = [(26, 26), (30, 26), (25, 25), (24, None)]
+        for rows, hint_row in cases:
+            with self.subTest(rows=rows):
+                self.terminal.close()
+                self.terminal = Terminal(columns=80, rows=rows)
+                recording = os.path.join(self.directory, f"hint-{rows}.slivo")
+                self.start(f"--speed {SPEED} --record {shlex.quote(recording)}")
+                t = self.terminal
+                if hint_row is None:
+                    t.pump(0.3)
+                    self.assertNotIn(HINT_START, t.text())
+                else:
+                    t.wait_for(lambda t: t.row(hint_row).startswith(HINT_START),
+                               what=f"the hint on row {hint_row}")
+                    self.assertIn("--modern-keys", t.row(hint_row))
+                    self.assertIn("SEI MORTO", t.row(hint_row))
+                    self.assertEqual(t.cursor(), (13, 63), "the cursor stays at the answer")
+                    self.assertTrue(t.cursor_visible())
+                self.assertEqual(t.text().count(HINT_START), 0 if hint_row is None else 1)
+                self.answer_no()
+                t.wait_for(lambda t: HINT_START not in t.text(), what="the hint gone at play")
+                if rows >= 25:
+                    # The game's own row 25 is back: blanks in the panel's colours.
+                    self.assertEqual(t.attribute(25, 40), 0x70)
+                if rows > 25:
+                    self.assertEqual(t.row(26).strip(), "")
+                t.send("G")
+                t.wait_for(game_over, timeout=120, what="the crash")
+                t.pump(0.5)  # keys typed before the message are thrown away
+                self.assertNotIn(HINT_START, t.text())
+                t.send("Q")
+                status, _ = wait_for_status(self.directory, terminal=t, timeout=15)
+                self.assertEqual(status, 0)
+                # Nor is it in what the game saw.
+                replay = subprocess.run([SLIVO, "--play", recording, "--headless"],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(replay.returncode, 0, replay.stderr)
+                self.assertNotIn(HINT_START, replay.stdout)
 
     def test_a_pad_alone_answers_the_question(self):
         reason = why_no_fake_joystick(self.directory)

@@ -26,6 +26,8 @@ PROBE = os.environ.get("SLIVO_TERMINAL_PROBE", "")
 # after the game starts finds it in play, and a crash still comes within seconds. The pace does not
 # change the game.
 SPEED = "36"
+# The hint the terminal shows beside the page while the question waits.
+HINT_START = "N Enter: keys"
 QUESTION = "VUOI USARE IL JOYSTICK"
 # A recording of a game, for the ways out of a replay.
 REPLAYED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "steering.rec")
@@ -312,7 +314,7 @@ class WaysOutTest(unittest.TestCase):
         self.assertTrue(t.cursor_visible(), f"cursor left hidden {when}")
         screen = t.text()
         self.assertIn(MARKER, screen, f"the shell's screen is not back {when}")
-        for left_over in ("PUNTI", QUESTION, "PROBE"):
+        for left_over in ("PUNTI", QUESTION, "PROBE", HINT_START):
             self.assertNotIn(left_over, screen, f"the program's page is still shown {when}")
 
     def check_replay(self, way, shown):
@@ -334,6 +336,10 @@ class WaysOutTest(unittest.TestCase):
                 # The end of the program writes *Break on the page the terminal no longer shows.
                 row = next(i for i, line in enumerate(dump[:25]) if line.rstrip() == "*Break")
                 expected[row] = dump[row]
+            if expected[24].startswith(HINT_START):
+                # At the question the terminal's row 25 shows the hint over the page's blanks.
+                self.assertEqual(dump[24].strip(), "", "the hint stood over the game's own row")
+                expected[24] = dump[24]
             self.assertEqual(dump[:25], expected, "the replay's page differs from the terminal's")
 
 

@@ -78,6 +78,46 @@ TEST(ProgramTest, ARecordedRunReplaysToTheSameScreenAndItsChecksHold) {
   EXPECT_EQ(diverged.message.rfind("slivo: replay diverged at frame ", 0), 0u) << diverged.message;
 }
 
+// The session says when the question waits: once before the line editor's first wait, once at the
+// first frame after the answer; and a run told so records and shows exactly what one not told does.
+TEST(ProgramTest, TheQuestionsWaitIsToldWithoutChangingTheRun) {
+  struct Run {
+    std::string recording;
+    std::string dump;
+    std::vector<std::string> told;
+  };
+  auto run = [](bool watch) {
+    slivo_test::ScriptedMachine machine;
+    machine.start = console::TimeOfDay{3646520};
+    machine.typeLine("xN");
+    machine.typeKey(console::scan::keyText(console::scan::kLeft));
+    machine.typeLine("\x08\r");
+    machine.keyAt(3, "H");
+    machine.endAtFrame = 200;
+    std::ostringstream out;
+    app::Session session;
+    session.record = &out;
+    Run result;
+    if (watch) {
+      session.onQuestion = [&](bool waiting) {
+        result.told.push_back(std::string(waiting ? "waits" : "answered") + " after " +
+                              std::to_string(machine.frameWaits) + " frames");
+      };
+    }
+    const app::SessionResult ended = app::runSession(machine, std::move(session));
+    EXPECT_EQ(ended.status, 143) << ended.message;
+    result.recording = out.str();
+    result.dump = platform::screenDump(ended.page, ended.cursor);
+    return result;
+  };
+  const Run told = run(true);
+  const Run plain = run(false);
+  EXPECT_EQ(told.told,
+            (std::vector<std::string>{"waits after 0 frames", "answered after 0 frames"}));
+  EXPECT_EQ(told.recording, plain.recording);
+  EXPECT_EQ(told.dump, plain.dump);
+}
+
 // A live run on the scripted machine, recorded: answers N, then types one of `keys` every few
 // frames (which also start each new game) until the run is ended at `frames`.
 struct LiveRun {

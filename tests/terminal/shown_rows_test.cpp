@@ -74,5 +74,48 @@ TEST(ShownRows, OneRowShortShowsTheTopWhileTheBottomRowIsBlank) {
   }
 }
 
+TEST(ShownRows, ANoteTakesTheRowBelowThePageOrABlankRow25) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    std::function<void(console::TextPage&, console::CursorState&)> change;
+    int expected;
+  };
+  auto none = [](console::TextPage&, console::CursorState&) {};
+  const Case cases[] = {
+      {"26 rows: the row below the page", 80, 26, none, 26},
+      {"more rows: still right below it", 132, 50, none, 26},
+      {"26 rows, whatever row 25 holds", 80, 26,
+       [](auto& page, auto&) { page.at(25, 1).code = 'X'; }, 26},
+      {"25 rows, a blank row 25", 80, 25, none, 25},
+      {"25 rows, codes 0 and 255 are blanks", 80, 25,
+       [](auto& page, auto&) {
+         page.at(25, 2).code = 0;
+         page.at(25, 3).code = 255;
+       },
+       25},
+      {"25 rows, the game's text on row 25 wins", 80, 25,
+       [](auto& page, auto&) { page.at(25, 80).code = '.'; }, 0},
+      {"25 rows, the visible cursor on row 25 wins", 80, 25,
+       [](auto&, auto& cursor) {
+         cursor = {25, 10, true};
+       },
+       0},
+      {"25 rows, the cursor at the question", 80, 25,
+       [](auto&, auto& cursor) {
+         cursor = {13, 63, true};
+       },
+       25},
+      {"24 rows: no row for it", 80, 24, none, 0},
+      {"too narrow", 79, 30, none, 0},
+  };
+  for (const Case& c : cases) {
+    console::TextPage page = pageWithGreyBar();
+    console::CursorState cursor;
+    c.change(page, cursor);
+    EXPECT_EQ(noteRow(c.columns, c.rows, page, cursor), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -68,9 +68,11 @@ def game_window(game, env, timeout=30.0):
         if game.poll() is not None:
             raise AssertionError(f"the game ended with {game.returncode} before its window "
                                  f"showed: {game.stderr.read()!r}")
-        # This game's window, not one of a game before that its server has yet to take down.
+        # This game's window, not one of a game before that its server has yet to take down. Its
+        # title may carry a note after the name.
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.pid),
-                               "--name", "^Slivo$"], env=env, capture_output=True).stdout.split()
+                               "--name", "^Slivo( |$)"], env=env,
+                              capture_output=True).stdout.split()
     return wait_until(shown, "the window", timeout)[0].decode()
 
 
@@ -222,6 +224,29 @@ class WindowGame(unittest.TestCase):
         game.terminate()
         _, errors = game.communicate(timeout=10)
         self.assertEqual(errors, b"")
+
+    def title(self, window):
+        return self.run_tool("xdotool", "getwindowname", window).decode().strip()
+
+    def test_the_title_carries_the_hint_while_the_question_waits(self):
+        game, window = self.start()
+        wait_until(lambda: "N Enter: keys" in self.title(window), "the hint in the title")
+        self.assertTrue(self.title(window).startswith("Slivo "))
+        self.assertIn("--modern-keys", self.title(window))
+        self.run_tool("xdotool", "windowfocus", "--sync", window)
+        self.run_tool("xdotool", "type", "--delay", "30", "N")
+        self.run_tool("xdotool", "key", "Return")
+        wait_until(lambda: self.title(window) == "Slivo", "the plain title once the game starts")
+        self.run_tool(CLOSE_WINDOW, window)
+        game.communicate(timeout=10)
+        self.assertEqual(game.returncode, 0)
+
+    def test_a_replay_has_no_hint(self):
+        game, window = self.start("--play", REPLAYED, "--speed", "0.5")
+        time.sleep(0.5)
+        self.assertEqual(self.title(window), "Slivo")
+        self.run_tool(CLOSE_WINDOW, window)
+        game.communicate(timeout=10)
 
     @unittest.skipUnless(shutil.which("xprop"), "needs xprop (x11-utils)")
     def test_the_window_has_the_programs_icon(self):

@@ -35,10 +35,12 @@ class Screen(Ppm):
 
     def text_area(self, border=LIGHT_GREY):
         """The rectangle (x, y, width, height) that is not the border colour, in a picture whose
-        text area has black edges, as the question screen has."""
+        text area has black edges, as the question screen has, whatever note the border below
+        it holds."""
         middle_row = self.row(self.height // 2, 0, self.width)
         xs = [x for x, p in enumerate(middle_row) if p != border]
-        column = [self.pixel(self.width // 2, y) for y in range(self.height)]
+        # Down the text area's left edge: the border below it may hold a note in its middle.
+        column = [self.pixel(xs[0], y) for y in range(self.height)]
         ys = [y for y, p in enumerate(column) if p != border]
         return xs[0], ys[0], xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1
 

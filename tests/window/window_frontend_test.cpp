@@ -14,8 +14,10 @@
 #include "console/error_report.h"
 #include "platform/devices.h"
 #include "platform/frontend.h"
+#include "platform/vga/font_8x16.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
+#include "platform/window/note_band.h"
 
 namespace platform::window {
 namespace {
@@ -154,6 +156,109 @@ TEST(WindowFrontend, KeepsThePeriodShapeByDefault) {
                     shot.text.y + static_cast<int>(cellHeight / 2)),
             0xFF5555u);
   EXPECT_EQ(shot.at(1, 1), 0xAAAAAAu);
+}
+
+// The text area's pixels that differ from the page as the VGA renderer draws it, sharply scaled.
+int wrongTextPixels(const Capture& shot, const console::TextPage& page, int border) {
+  std::vector<std::uint32_t> rendered(vga::kTextWidth * vga::kTextHeight);
+  vga::Target target;
+  target.pixels = rendered.data();
+  vga::render(page, console::CursorState{}, border, shot.blink, target);
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(shot.text.width) *
+                                      static_cast<std::size_t>(shot.text.height));
+  vga::SharpScaler(vga::kTextWidth, vga::kTextHeight, shot.text.width, shot.text.height)
+      .scale(rendered.data(), vga::kTextWidth, {0, vga::kTextHeight}, expected.data(),
+             shot.text.width);
+  int wrong = 0;
+  for (int y = 0; y < shot.text.height; ++y) {
+    for (int x = 0; x < shot.text.width; ++x) {
+      wrong += shot.at(shot.text.x + x, shot.text.y + y) !=
+               (expected[static_cast<std::size_t>(y * shot.text.width + x)] & 0xFFFFFF);
+    }
+  }
+  return wrong;
+}
+
+// The note goes into the border below the picture, drawn as the band is, and nowhere else: the
+// text area stays the page's, whatever the border colour (light or dark) and the page do.
+TEST(WindowFrontend, ShowsItsNoteInTheBorderBelowThePictureOnly) {
+  NoteLine note;
+  FrontendOptions options = quietOptions();
+  options.note = &note;
+  auto machine = openWindow(options);
+  console::TextPage page = samplePage();
+  const std::string hint = "N Enter: keys \u00b7 F G H steer";
+  struct Step {
+    const char* what;
+    std::string note;
+    int border;
+    bool changePage;
+  };
+  const Step steps[] = {
+      {"a note on a light border", hint, 7, false},
+      {"the page changes under it", hint, 7, true},
+      {"a dark border", hint, 1, false},
+      {"another note", "Q at SEI MORTO ends", 1, false},
+      {"no note", "", 1, false},
+  };
+  for (const Step& step : steps) {
+    if (step.changePage) page.at(25, 40) = {'Z', 0x1F};
+    note.set(step.note);
+    machine->present(page, console::CursorState{}, step.border);
+    const Capture shot = captureWindow(*machine);
+    EXPECT_EQ(wrongTextPixels(shot, page, step.border), 0) << step.what;
+
+    const std::uint32_t borderRgb = vga::kPalette[static_cast<std::size_t>(step.border)];
+    const Rect band = noteBandArea(shot.width, shot.height, shot.text);
+    ASSERT_GT(band.height, 0) << step.what;
+    EXPECT_GE(band.y, shot.text.y + shot.text.height) << step.what;
+    EXPECT_LE(band.y + band.height, shot.height) << step.what;
+    const std::vector<std::uint32_t> expected = scaledNoteBand(step.note, step.border, band);
+    int inked = 0;
+    int wrong = 0;
+    for (int y = 0; y < band.height; ++y) {
+      for (int x = 0; x < band.width; ++x) {
+        const std::uint32_t pixel = shot.at(band.x + x, band.y + y);
+        inked += pixel != borderRgb;
+        wrong += pixel != (expected[static_cast<std::size_t>(y * band.width + x)] & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << step.what;
+    if (step.note.empty()) {
+      EXPECT_EQ(inked, 0) << step.what;
+    } else {
+      EXPECT_GT(inked, band.width) << step.what;  // letters, not a stray pixel
+    }
+    // The rest of the border keeps its colour.
+    EXPECT_EQ(shot.at(0, 0), borderRgb) << step.what;
+    EXPECT_EQ(shot.at(shot.text.x - 1, shot.text.y + 10), borderRgb) << step.what;
+    EXPECT_EQ(shot.at(shot.width / 2, shot.text.y - 1), borderRgb) << step.what;
+  }
+}
+
+TEST(NoteBand, ContrastsWithTheBorderAndCentresItsText) {
+  struct Case {
+    int border;
+    std::uint32_t ink;
+  };
+  const Case cases[] = {{0, 0xFFFFFF}, {1, 0xFFFFFF},  {8, 0xFFFFFF},
+                        {7, 0x000000}, {14, 0x000000}, {15, 0x000000}};
+  for (const Case& c : cases) {
+    // A full block: every pixel of its 8x16 cell inked.
+    const std::vector<std::uint32_t> band = drawNoteBand("\u2588", c.border);
+    const int left = (kNoteBandWidth - vga::kGlyphWidth) / 2;
+    const std::uint32_t paper = vga::kPalette[static_cast<std::size_t>(c.border)];
+    auto at = [&](int x, int y) {
+      return band[static_cast<std::size_t>(y * kNoteBandWidth + x)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(left, 0), c.ink) << c.border;
+    EXPECT_EQ(at(left + 7, 15), c.ink) << c.border;
+    EXPECT_EQ(at(left - 1, 8), paper) << c.border;
+    EXPECT_EQ(at(left + 8, 8), paper) << c.border;
+  }
+  // Longer than the band: cut at its edges, never wrapped.
+  const std::vector<std::uint32_t> wide = drawNoteBand(std::string(200, '\xDB'), 0);
+  EXPECT_EQ(wide.size(), static_cast<std::size_t>(kNoteBandWidth * kNoteBandHeight));
 }
 
 TEST(WindowFrontend, TurnsKeysIntoWhatPollKeyReturns) {
