@@ -305,6 +305,21 @@ def run_and_report(terminal, command, directory):
     terminal.run("sh -c " + shlex.quote(script))
 
 
+def quit_at_game_over(terminal, directory, timeout=60.0):
+    """Types Q at the game over until the program ends, and returns wait_for_status's answer.
+
+    The game throws away the keys typed as its message goes up, so a single Q may come too early
+    on a loaded machine; Q is the only key sent, so a later one can only end the program."""
+    end = time.monotonic() + timeout
+    while True:
+        terminal.send("Q")
+        try:
+            return wait_for_status(directory, timeout=0.5, terminal=terminal)
+        except Timeout:
+            if time.monotonic() > end:
+                raise
+
+
 def wait_for_status(directory, timeout=10.0, terminal=None):
     path = os.path.join(directory, "after")
     end = time.monotonic() + timeout

@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_terminal import Terminal, run_and_report, wait_for_status  # noqa: E402
+from pty_terminal import Terminal, quit_at_game_over, run_and_report  # noqa: E402
 
 SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
 QUESTION = "VUOI USARE IL JOYSTICK"
@@ -37,6 +37,21 @@ def play_to_a_game_over(terminal, steer=False):
         # A key that came just after the game over started the next game: play it out unsteered.
         terminal.pump(0.5)
         terminal.wait_for(lambda t: "SEI MORTO" in t.text(), timeout=60, what="the game over")
+
+
+def fill_to_the_limit(terminal, games, limit):
+    """Steers until the run's kept file has come within a line of `limit` bytes (a line that
+    does not fit is cut off again), game after game: how long a game lasts depends on how fast
+    the keys arrive."""
+    terminal.wait_for(lambda t: QUESTION in t.text(), what="the question")
+    terminal.send("N\r")
+    end = time.monotonic() + 120
+    while not any(os.path.getsize(os.path.join(games, n)) >= limit - 100
+                  for n in os.listdir(games)):
+        if time.monotonic() > end:
+            raise AssertionError("the kept file never reached the limit:\n" + terminal.text())
+        terminal.send("GGGG")  # at a game over, the next game
+        terminal.pump(0.02)
 
 
 @unittest.skipUnless(SLIVO, "SLIVO names the built program")
@@ -70,8 +85,7 @@ class KeptGamesTest(unittest.TestCase):
                 play_to_a_game_over(terminal)
             self.assertEqual(len(os.listdir(self.games)), 2)
             for terminal, folder in runs:
-                terminal.send("Q")
-                status, _ = wait_for_status(folder, timeout=30, terminal=terminal)
+                status, _ = quit_at_game_over(terminal, folder)
                 self.assertEqual(status, 0)
         finally:
             for terminal, _ in runs:
@@ -129,7 +143,7 @@ class KeptGamesTest(unittest.TestCase):
         self.assertEqual(len(table.stderr.splitlines()), 1, table.stderr)
 
     def test_a_folder_that_cannot_be_written_is_told_and_the_game_goes_on(self):
-        cases = [("the folder read-only", "", True), ("a file size limit", "ulimit -f 1; ", False)]
+        cases = [("the folder read-only", "", True), ("a file size limit", "prlimit --fsize=1024 ", False)]
         for name, before, read_only in cases:
             with self.subTest(name):
                 os.makedirs(self.games, mode=0o700, exist_ok=True)
@@ -144,9 +158,12 @@ class KeptGamesTest(unittest.TestCase):
                 try:
                     run_and_report(terminal, f"{before}{shlex.quote(SLIVO)} --mute --speed 40 "
                                              f"2> err", folder)
-                    play_to_a_game_over(terminal, steer=True)
-                    terminal.send("Q")
-                    status, modes_kept = wait_for_status(folder, timeout=30, terminal=terminal)
+                    if read_only:
+                        play_to_a_game_over(terminal, steer=True)
+                    else:
+                        fill_to_the_limit(terminal, self.games, 1024)
+                    # Q during play is no key of the game's: the game over that comes ends it.
+                    status, modes_kept = quit_at_game_over(terminal, folder, timeout=120)
                 finally:
                     terminal.close()
                 os.chmod(self.games, 0o700)
@@ -167,8 +184,7 @@ class KeptGamesTest(unittest.TestCase):
             terminal.wait_for(lambda t: QUESTION in t.text(), what="the question")
             terminal.send("N\r")
             terminal.wait_for(lambda t: "SEI MORTO" in t.text(), timeout=60, what="the game over")
-            terminal.send("Q")
-            status, _ = wait_for_status(folder, timeout=30, terminal=terminal)
+            status, _ = quit_at_game_over(terminal, folder)
         finally:
             terminal.close()
         self.assertEqual(status, 0)
