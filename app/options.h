@@ -5,7 +5,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/replay_position.h"
 
 namespace app {
 
@@ -24,6 +27,9 @@ struct Options {
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;
   std::optional<std::string> verifyFile;
+  std::optional<std::string> exportFile;  // a capture of the replay, its kind by the extension
+  std::optional<ReplayPosition> from, to, at;
+  std::optional<std::pair<int, int>> size;  // --size WxH of the captured pictures
 };
 
 // Parses argv[1..] as GNU programs do (getopt_long: --name=value or --name value, unambiguous
