@@ -96,6 +96,9 @@ ExportResult exportRecording(const ExportRequest& request) {
   const std::string& output = request.output;
   const std::string shown = platform::quoted(output);
   if (output.empty()) return refused("--export needs a file name, not an empty one");
+  std::error_code ignored;
+  if (std::filesystem::is_directory(output, ignored))
+    return refused(shown + ": that is a folder; --export needs a file name");
   const platform::CaptureKind* kind = platform::findCaptureKind(output);
   if (kind == nullptr) {
     return refused(shown + ": --export writes " + knownExtensions() + ", chosen by the extension");
@@ -112,9 +115,6 @@ ExportResult exportRecording(const ExportRequest& request) {
     return refused(std::string("--at goes with a picture; ") + kind->extension +
                    " takes --from and --to");
   }
-  std::error_code ignored;
-  if (std::filesystem::is_directory(output, ignored))
-    return refused(shown + ": that is a folder; --export needs a file name");
   if (!request.force && std::filesystem::symlink_status(output, ignored).type() !=
                             std::filesystem::file_type::not_found) {
     return refused(shown + ": the file exists (--force overwrites it)");
@@ -189,7 +189,7 @@ ExportResult exportRecording(const ExportRequest& request) {
     return 0;
   });
   const SessionResult result = runSession(machine, std::move(session));
-  if (result.status != console::kExitEnded && result.status != 0)
+  if (result.status != console::kExitEnded)
     return fail(result.status, result.message);
   if (const int signal = platform::EndSignals::received())
     return fail(console::exitStatusForSignal(signal), "");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The GIF capture. One palette for the whole file: the sixteen text colours exactly, then a colour
-// cube for the blends the sharp scaler makes at the edges of strokes; the last entry is the
-// transparent one that leaves a pixel as the frame before showed it.
+// The GIF capture. One palette for the whole file: the sixteen text colours, a blend of the sharp
+// scaler at the edge of a stroke taking the nearest of them (five-bit codes compress a game to
+// about two thirds of what a palette of blends does); the last entry is the transparent one that
+// leaves a pixel as the frame before showed it.
 #include "platform/capture/gif_sink.h"
 
 #include <gif_lib.h>
@@ -17,7 +18,7 @@
 namespace platform {
 namespace {
 
-constexpr int kTransparent = 255;
+constexpr int kTransparent = 31;
 constexpr int kLongestDelay = 65535;  // hundredths: what a frame's delay field holds
 
 struct Palette {
@@ -25,11 +26,7 @@ struct Palette {
   Palette() {
     for (std::uint32_t rgb : vga::kPalette)
       colours.push_back(rgb);
-    for (int r = 0; r < 6; ++r)
-      for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b)
-          colours.push_back(static_cast<std::uint32_t>((r * 51) << 16 | (g * 51) << 8 | b * 51));
-    while (colours.size() < 256)
+    while (colours.size() < 32)
       colours.push_back(0);
   }
   int nearest(std::uint32_t rgb) const {
@@ -64,10 +61,24 @@ class GifSink final : public CaptureSink {
     // Each frame lasts from its start to the next one's, both rounded, so that the delays add up
     // to the true time; one that rounds to nothing is left out.
     if (pending_ && hundredths > pendingStart_) writePending(hundredths - pendingStart_);
-    next_.resize(picture.pixels.size());
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-      next_[i] = indexOf(picture.pixels[i] & 0xFFFFFFu);
-    std::swap(next_, pendingPixels_);
+    // Only the rows that differ from the last picture are looked up again.
+    if (pendingPixels_.size() != picture.pixels.size()) {
+      pendingPixels_.assign(picture.pixels.size(), 0);
+      last_.assign(picture.pixels.size(), 0);
+      changed_.assign(static_cast<std::size_t>(height_), true);
+    }
+    const std::size_t width = static_cast<std::size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * width;
+      const std::uint32_t* row = picture.pixels.data() + at;
+      if (!changed_[static_cast<std::size_t>(y)] && std::equal(row, row + width, &last_[at]))
+        continue;
+      std::copy(row, row + width, &last_[at]);
+      for (std::size_t x = 0; x < width; ++x)
+        pendingPixels_[at + x] = indexOf(row[x] & 0xFFFFFFu);
+      rowsTouched_[static_cast<std::size_t>(y)] = true;
+    }
+    std::fill(changed_.begin(), changed_.end(), false);
     pending_ = true;
     pendingStart_ = hundredths;
   }
@@ -91,13 +102,14 @@ class GifSink final : public CaptureSink {
     opened_ = true;
     width_ = width;
     height_ = height;
+    rowsTouched_.assign(static_cast<std::size_t>(height), true);
     std::vector<GifColorType> entries;
     for (std::uint32_t rgb : palette_.colours) {
       entries.push_back({static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
                          static_cast<GifByteType>(rgb)});
     }
-    ColorMapObject* map = GifMakeMapObject(256, entries.data());
-    const bool ok = map != nullptr && EGifPutScreenDesc(file_, width, height, 8, 0, map) == GIF_OK;
+    ColorMapObject* map = GifMakeMapObject(32, entries.data());
+    const bool ok = map != nullptr && EGifPutScreenDesc(file_, width, height, 5, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     // Play on a loop, as an animation on a page is expected to.
     static const GifByteType kLoop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -113,9 +125,12 @@ class GifSink final : public CaptureSink {
   }
 
   GifByteType indexOf(std::uint32_t rgb) {
+    if (rgb == lastRgb_) return lastIndex_;  // most pixels repeat the one before
     auto [at, added] = cache_.try_emplace(rgb, 0);
     if (added) at->second = static_cast<GifByteType>(palette_.nearest(rgb));
-    return at->second;
+    lastRgb_ = rgb;
+    lastIndex_ = at->second;
+    return lastIndex_;
   }
 
   void writePending(long delay) {
@@ -128,6 +143,7 @@ class GifSink final : public CaptureSink {
       bottom = height_ - 1;
     } else {
       for (int y = 0; y < height_; ++y) {
+        if (!rowsTouched_[static_cast<std::size_t>(y)]) continue;
         const GifByteType* now = &pendingPixels_[static_cast<std::size_t>(y) * width_];
         const GifByteType* was = &shown_[static_cast<std::size_t>(y) * width_];
         if (std::equal(now, now + width_, was)) continue;
@@ -175,7 +191,17 @@ class GifSink final : public CaptureSink {
         if (EGifPutLine(file_, row_.data(), width) != GIF_OK) return fail();
       }
     }
-    shown_ = pendingPixels_;
+    if (shown_.empty()) {
+      shown_ = pendingPixels_;
+    } else if (!nothing) {
+      for (int y = top; y <= bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width_;
+        std::copy(&pendingPixels_[at + static_cast<std::size_t>(left)],
+                  &pendingPixels_[at + static_cast<std::size_t>(right)] + 1,
+                  &shown_[at + static_cast<std::size_t>(left)]);
+      }
+    }
+    std::fill(rowsTouched_.begin(), rowsTouched_.end(), false);
     pending_ = false;
   }
 
@@ -187,13 +213,18 @@ class GifSink final : public CaptureSink {
   GifFileType* file_;
   Palette palette_;
   std::unordered_map<std::uint32_t, GifByteType> cache_;
+  std::uint32_t lastRgb_ = 0;
+  GifByteType lastIndex_ = 0;  // black, index 0
   bool opened_ = false;
   bool failed_ = false;
   int error_ = 0;
   int width_ = 0;
   int height_ = 0;
   std::vector<GifByteType> shown_;  // the picture as the file shows it so far
-  std::vector<GifByteType> pendingPixels_, next_, row_;
+  std::vector<GifByteType> pendingPixels_, row_;
+  std::vector<std::uint32_t> last_;  // the last picture given
+  std::vector<bool> changed_;        // rows to take whatever they hold (the first picture)
+  std::vector<bool> rowsTouched_;    // rows that may differ from shown_
   bool pending_ = false;
   long pendingStart_ = 0;
 };
