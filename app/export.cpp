@@ -42,7 +42,10 @@ std::string knownExtensions() {
 // The temporary file beside `output`, made empty; its name, or nothing with errno set.
 std::optional<std::string> makeTemporary(const std::string& output) {
   const std::filesystem::path path(output);
-  std::string name = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX.part")).string();
+  std::string base = ".";
+  base += path.filename().string();
+  base += ".XXXXXX.part";
+  const std::string name = (path.parent_path() / base).string();
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkstemps(buffer.data(), 5);
@@ -189,8 +192,7 @@ ExportResult exportRecording(const ExportRequest& request) {
     return 0;
   });
   const SessionResult result = runSession(machine, std::move(session));
-  if (result.status != console::kExitEnded)
-    return fail(result.status, result.message);
+  if (result.status != console::kExitEnded) return fail(result.status, result.message);
   if (const int signal = platform::EndSignals::received())
     return fail(console::exitStatusForSignal(signal), "");
   if (!machine.finish(error))

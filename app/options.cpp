@@ -22,7 +22,8 @@ bool position(std::optional<ReplayPosition>& into,
               const std::string& value,
               std::string& error) {
   into = parsePosition(value);
-  if (!into) error = std::string(option) + " takes " + kPositionForms + ", not " + platform::quoted(value);
+  if (!into)
+    error = std::string(option) + " takes " + kPositionForms + ", not " + platform::quoted(value);
   return into.has_value();
 }
 

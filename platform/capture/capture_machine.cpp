@@ -53,8 +53,7 @@ class CaptureMachine::ToneTrack final : public console::ToneSource {
       handed_ = std::max(handed_, tone.startTick) + tone.durationTicks;
       return console::Tone{tone.frequencyHz, tone.durationTicks};
     }
-    const std::int64_t limit =
-        std::min(next_ < log.size() ? log[next_].startTick : known_, known_);
+    const std::int64_t limit = std::min(next_ < log.size() ? log[next_].startTick : known_, known_);
     if (limit <= handed_) return std::nullopt;
     const std::int64_t gap = std::min<std::int64_t>(limit - handed_, std::int64_t{1} << 24);
     handed_ += gap;
@@ -171,7 +170,7 @@ void CaptureMachine::showPicture(vga::BlinkPhase blink, double seconds) {
   if (drawn_) {
     const std::size_t row = static_cast<std::size_t>(vga::kTextWidth);
     while (first < end && std::memcmp(&text_[first * row], &lastText_[first * row],
-                                       row * sizeof(std::uint32_t)) == 0) {
+                                      row * sizeof(std::uint32_t)) == 0) {
       ++first;
     }
     while (end > first && std::memcmp(&text_[(end - 1) * row], &lastText_[(end - 1) * row],
@@ -200,8 +199,8 @@ void CaptureMachine::showPicture(vga::BlinkPhase blink, double seconds) {
   }
   for (int y = rows.first; y < rows.end; ++y) {
     const std::uint32_t* from = &area_[static_cast<std::size_t>(y) * areaWidth];
-    std::uint32_t* to =
-        &picture_[static_cast<std::size_t>(y + areaY_) * needs_.width + static_cast<std::size_t>(areaX_)];
+    std::uint32_t* to = &picture_[static_cast<std::size_t>(y + areaY_) * needs_.width +
+                                  static_cast<std::size_t>(areaX_)];
     for (int x = 0; x < areaWidth; ++x)
       to[x] = from[x] | 0xFF000000u;  // opaque, whatever the scaler blended
   }

@@ -57,12 +57,8 @@ class AsciicastSink final : public CastSink {
   bool finish(double seconds, std::string& error) override {
     std::ofstream file(path_, std::ios::binary | std::ios::trunc);
     nlohmann::json header = {
-        {"version", 2},
-        {"width", console::kColumns},
-        {"height", console::kRows},
-        {"duration", seconds},
-        {"title", "Slivo"},
-        {"env", {{"TERM", "xterm-256color"}}},
+        {"version", 2},        {"width", console::kColumns}, {"height", console::kRows},
+        {"duration", seconds}, {"title", "Slivo"},           {"env", {{"TERM", "xterm-256color"}}},
     };
     file << header.dump() << '\n';
     for (const Event& event : events_)

@@ -166,7 +166,9 @@ class GifSink final : public CaptureSink {
       delay -= part;
       const GifByteType control[] = {
           static_cast<GifByteType>(1 << 2 | 1),  // keep this frame under the next; transparency
-          static_cast<GifByteType>(part & 255), static_cast<GifByteType>(part >> 8), kTransparent,
+          static_cast<GifByteType>(part & 255),
+          static_cast<GifByteType>(part >> 8),
+          kTransparent,
       };
       if (EGifPutExtension(file_, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) != GIF_OK)
         return fail();
@@ -181,12 +183,13 @@ class GifSink final : public CaptureSink {
         return fail();
       row_.resize(static_cast<std::size_t>(width));
       for (int y = top; y <= bottom; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(left);
+        const std::size_t at =
+            static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(left);
         for (int x = 0; x < width; ++x) {
           const GifByteType now = pendingPixels_[at + static_cast<std::size_t>(x)];
           row_[static_cast<std::size_t>(x)] =
               !shown_.empty() && shown_[at + static_cast<std::size_t>(x)] == now ? kTransparent
-                                                                                  : now;
+                                                                                 : now;
         }
         if (EGifPutLine(file_, row_.data(), width) != GIF_OK) return fail();
       }

@@ -115,10 +115,12 @@ TEST_F(CaptureTest, RefusalsLeaveNothingBehind) {
       {"--to past the end",
        with(request(games, out("a.cast")), [](auto& r) { r.to = app::ReplayPosition{3001}; }),
        "past the end"},
-      {"--from after --to", with(request(games, out("a.cast")), [](auto& r) {
-         r.from = app::ReplayPosition{20};
-         r.to = app::ReplayPosition{10};
-       }),
+      {"--from after --to",
+       with(request(games, out("a.cast")),
+            [](auto& r) {
+              r.from = app::ReplayPosition{20};
+              r.to = app::ReplayPosition{10};
+            }),
        "comes after"},
       {"--from with a picture",
        with(request(games, out("a.png")), [](auto& r) { r.from = app::ReplayPosition{1}; }),
@@ -218,8 +220,10 @@ TEST_F(CaptureTest, PictureIsTheWindowsDrawingOfItsFrame) {
     const std::vector<std::uint32_t> pixels = readPng(out("shot.png"), width, height);
     ASSERT_EQ(width, c.width);
     ASSERT_EQ(height, c.height);
-    const double seconds = static_cast<double>(replayed.result.frames) * replayed.pace.frameSeconds();
-    const auto blink = vga::blinkPhaseAt(static_cast<std::int64_t>(std::floor(seconds * 1000.0 + 1e-9)));
+    const double seconds =
+        static_cast<double>(replayed.result.frames) * replayed.pace.frameSeconds();
+    const auto blink =
+        vga::blinkPhaseAt(static_cast<std::int64_t>(std::floor(seconds * 1000.0 + 1e-9)));
     EXPECT_TRUE(pixels == windowPicture(replayed.result, blink, c.width, c.height));
     fs::remove(out("shot.png"));
   }
@@ -228,7 +232,9 @@ TEST_F(CaptureTest, PictureIsTheWindowsDrawingOfItsFrame) {
 // Counts what a capture hands on, for the sinks' own files to be checked against.
 class CountingSink final : public platform::CaptureSink {
  public:
-  void picture(const platform::CapturedPicture&, double seconds) override { times.push_back(seconds); }
+  void picture(const platform::CapturedPicture&, double seconds) override {
+    times.push_back(seconds);
+  }
   void sound(std::span<const std::int16_t> given) override { samples += given.size(); }
   bool finish(double seconds, std::string&) override {
     end = seconds;
@@ -239,7 +245,8 @@ class CountingSink final : public platform::CaptureSink {
   double end = 0;
 };
 
-CountingSink countCapture(const std::string& recording, platform::CaptureSpan span,
+CountingSink countCapture(const std::string& recording,
+                          platform::CaptureSpan span,
                           platform::CaptureNeeds needs) {
   platform::RecordingError error;
   auto reader = platform::RecordingReader::open(recording, error);
@@ -271,7 +278,8 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
     std::size_t expected = 0;
     for (std::size_t i = 0; i < counted.times.size(); ++i) {
       const double next = i + 1 < counted.times.size() ? counted.times[i + 1] : counted.end;
-      if (i + 1 == counted.times.size() || std::lround(next * 100) > std::lround(counted.times[i] * 100))
+      if (i + 1 == counted.times.size() ||
+          std::lround(next * 100) > std::lround(counted.times[i] * 100))
         ++expected;
     }
     app::ExportRequest r = request(golden(c.recording), out("a.gif"));
@@ -314,7 +322,8 @@ TEST_F(CaptureTest, SoundHoldsTheTonesAtTheirTimes) {
   std::vector<short> samples(static_cast<std::size_t>(info.frames));
   ASSERT_EQ(sf_read_short(file, samples.data(), info.frames), info.frames);
   sf_close(file);
-  const double seconds = static_cast<double>(replayed.result.frames + 1) * replayed.pace.frameSeconds();
+  const double seconds =
+      static_cast<double>(replayed.result.frames + 1) * replayed.pace.frameSeconds();
   EXPECT_NEAR(static_cast<double>(samples.size()), seconds * 48000, 1);
 
   // Each tone's pitch, from the zero crossings in the middle of its time; silence around it.
