@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/export.h"
 #include "app/frontends.h"
 #include "app/keep/kept_games.h"
 #include "app/options.h"
@@ -328,13 +329,30 @@ Outcome run(const Options& o) {
   return outcome;
 }
 
+// --export OUT: a capture of the replay, with a progress bar on a terminal's stderr.
+Outcome exportCapture(const Options& o) {
+  ExportRequest request;
+  request.recording = *o.playFile;
+  request.output = *o.exportFile;
+  request.from = o.from;
+  request.to = o.to;
+  request.at = o.at;
+  if (o.size) request.settings.width = o.size->first, request.settings.height = o.size->second;
+  request.settings.squarePixels = o.squarePixels;
+  request.force = o.force;
+  request.progress = isatty(STDERR_FILENO) != 0;
+  const ExportResult result = exportRecording(request);
+  return {result.status, result.message};
+}
+
 // What --version says this build has.
 std::string builtIn() {
   std::string frontends;
   for (const std::string& name : builtFrontendNames())
     frontends += (frontends.empty() ? "" : ", ") + name;
   return "frontends: " + frontends + "\nsound: " + platform::toneDriverNames() +
-         "\ngamepads: " + platform::gamepadDriverNames() + "\n";
+         "\ngamepads: " + platform::gamepadDriverNames() +
+         "\ncaptures: " + platform::builtCaptureNames() + "\n";
 }
 
 // Every line the program writes on stderr starts with its name. The frontends and the replay name
@@ -379,6 +397,8 @@ int main(int argc, char** argv) {
       outcome = writeOut(versionText(SLIVO_VERSION, builtIn()));
     } else if (options->scores) {
       outcome = scores(*options);
+    } else if (options->exportFile) {
+      outcome = exportCapture(*options);
     } else if (options->verifyFile) {
       outcome = verify(*options->verifyFile);
     } else {

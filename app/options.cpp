@@ -16,6 +16,39 @@
 namespace app {
 namespace {
 
+// A replay position's value, refused as `option`'s.
+bool position(std::optional<SeekPosition>& into,
+              const char* option,
+              const std::string& value,
+              std::string& error) {
+  into = parseSeekPosition(value);
+  if (!into) {
+    error = std::string(option) + " takes a frame, [H:]MM:SS[.s], gameover:N or end, not " +
+            platform::quoted(value);
+  }
+  return into.has_value();
+}
+
+// "WxH", each 16..8192 digits only.
+std::optional<std::pair<int, int>> readSize(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    int n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+    if (n < 16 || n > 8192) return std::nullopt;
+    return n;
+  };
+  const auto width = number(text.substr(0, x));
+  const auto height = number(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return std::pair{*width, *height};
+}
+
 // What an option does to the options; false with `error` set refuses its value. Null for the
 // choices of a frontend, which are weighed once the whole command line is read.
 using Apply = bool (*)(Options& o, const std::string& value, std::string& error);
@@ -26,7 +59,8 @@ struct Spec {
   const char* argument;  // shown in --help as --name=ARGUMENT; null for an option without a value
   const char* help;      // --help's text: lines after the first are indented under it
   Apply apply;
-  // The frontends the option belongs to, space-separated; empty for every frontend.
+  // The frontends the option belongs to, space-separated, "export" for --export; empty for every
+  // frontend.
   std::string_view goesWith = {};
   bool plays = true;  // false for the options that do not start a game (--verify refuses the rest)
   char shortName = 0;
@@ -59,7 +93,7 @@ const Spec kSpecs[] = {
        o.squarePixels = value == "square";
        return true;
      },
-     "window"},
+     "window export"},
     {"scale", "HOW",
      "the window's scaling: sharp (the default) or integer (whole\n"
      "multiples only)",
@@ -93,7 +127,7 @@ const Spec kSpecs[] = {
        o.recordFile = value;
        return true;
      }},
-    {"force", nullptr, "let --record overwrite an existing FILE",
+    {"force", nullptr, "let --record or --export overwrite an existing file",
      [](Options& o, const std::string&, std::string&) { return o.force = true; }},
     {"play", "FILE", "replay FILE at the game's pace, then end",
      [](Options& o, const std::string& value, std::string&) {
@@ -109,16 +143,39 @@ const Spec kSpecs[] = {
     {"at", "POS",
      "with --play: start the replay at POS, a frame, a time\n"
      "[H:]MM:SS[.s], gameover:N or end; headless, print the\n"
-     "screen of POS and end",
+     "screen of POS and end; with --export, the picture's POS",
      [](Options& o, const std::string& value, std::string& error) {
-       o.at = parseSeekPosition(value);
-       if (!o.at) {
-         error =
-             "--at takes a frame, [H:]MM:SS[.s], gameover:N or end, not " + platform::quoted(value);
-       }
-       return o.at.has_value();
+       return position(o.at, "--at", value, error);
      }},
     {"headless", nullptr, "the same as --frontend=headless", nullptr, {}, true, 0, "headless"},
+    {"export", "OUT",
+     "with --play: write a capture of the replay to OUT at full\n"
+     "speed, its kind by the extension: .png (a picture), .gif\n"
+     "(an animation), .wav (the sound), .cast (the terminal's\n"
+     "output, asciicast)",
+     [](Options& o, const std::string& value, std::string&) {
+       o.exportFile = value;
+       return true;
+     }},
+    {"from", "POS", "where an exported span starts (default: frame 0)",
+     [](Options& o, const std::string& value, std::string& error) {
+       return position(o.from, "--from", value, error);
+     },
+     "export"},
+    {"to", "POS", "where an exported span ends (default: the last frame)",
+     [](Options& o, const std::string& value, std::string& error) {
+       return position(o.to, "--to", value, error);
+     },
+     "export"},
+    {"size", "WxH", "the exported pictures' size (default: 960x720)",
+     [](Options& o, const std::string& value, std::string& error) {
+       o.size = readSize(value);
+       if (!o.size) {
+         error = "--size takes WIDTHxHEIGHT, each from 16 to 8192, not " + platform::quoted(value);
+       }
+       return o.size.has_value();
+     },
+     "export"},
     {"verify",
      "FILE",
      "replay FILE headless and print every game's score and\n"
@@ -204,6 +261,7 @@ std::string dashed(const Spec& spec) {
 
 // How the command line chooses `frontend`: its own option where it has one, else --frontend=NAME.
 std::string choosing(std::string_view frontend) {
+  if (frontend == "export") return "--export OUT";
   for (const Spec& spec : kSpecs) {
     if (spec.chooses != nullptr && frontend == spec.chooses) return dashed(spec);
   }
@@ -407,8 +465,24 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
     error = choosing("headless") + " needs --play FILE";
     return std::nullopt;
   }
+  if (o.exportFile) {
+    // A capture is made headless at full speed, whatever the command line says of showing it.
+    if (!o.playFile) {
+      error = "--export goes with --play FILE";
+      return std::nullopt;
+    }
+    if (!chosen.empty()) {
+      error = "--export and " + chosen + " exclude each other";
+      return std::nullopt;
+    }
+    if (o.speed) {
+      error = "--speed does not go with --export: a capture keeps the recording's pace";
+      return std::nullopt;
+    }
+  }
   for (const auto& [spec, value] : given) {
-    if (!spec->goesWith.empty() && !goesWith(*spec, o.frontend)) {
+    if (!spec->goesWith.empty() && !goesWith(*spec, o.frontend) &&
+        !(o.exportFile && goesWith(*spec, "export"))) {
       error = goesWithText(*spec);
       return std::nullopt;
     }
@@ -429,8 +503,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
     error = "--at goes with --play FILE";
     return std::nullopt;
   }
-  if (o.force && !o.recordFile) {
-    error = "--force goes with --record FILE";
+  if (o.force && !o.recordFile && !o.exportFile) {
+    error = "--force goes with --record FILE or --export OUT";
     return std::nullopt;
   }
   if (o.follow && !o.playFile) {

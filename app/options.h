@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/replay_seeking.h"
@@ -26,11 +27,14 @@ struct Options {
   std::optional<double> speed;  // frames (passes) a second
   std::optional<std::string> recordFile;
   std::optional<std::string> playFile;
-  std::optional<SeekPosition> at;  // with playFile
+  std::optional<SeekPosition> at;  // with playFile; with exportFile the picture's frame
   std::optional<std::string> verifyFile;
-  bool noKeep = false;    // the run is not kept in the folder of games
-  bool scores = false;    // --scores: the table of kept games
-  bool lastRuns = false;  // --last: the table lists the last runs
+  bool noKeep = false;                      // the run is not kept in the folder of games
+  bool scores = false;                      // --scores: the table of kept games
+  bool lastRuns = false;                    // --last: the table lists the last runs
+  std::optional<std::string> exportFile;    // a capture of the replay, its kind by the extension
+  std::optional<SeekPosition> from, to;     // with exportFile: the span
+  std::optional<std::pair<int, int>> size;  // --size WxH of the captured pictures
 };
 
 // Parses argv[1..] as GNU programs do (getopt_long: --name=value or --name value, unambiguous

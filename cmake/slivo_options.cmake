@@ -34,7 +34,8 @@ function(slivo_feature_summary)
   list(JOIN frontends ", " frontends)
   message(STATUS "  frontends: ${frontends}")
   foreach(feature SLIVO_WITH_TERMINAL SLIVO_WITH_SDL SLIVO_WITH_VIDEO SLIVO_WITH_ALSA
-                  SLIVO_WITH_JOYSTICK SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
+                  SLIVO_WITH_JOYSTICK SLIVO_WITH_GIF SLIVO_WITH_SNDFILE SLIVO_WITH_JSON
+                  SLIVO_BUILD_TESTS SLIVO_BUILD_BENCH)
     message(STATUS "  ${feature}: ${${feature}}")
   endforeach()
   if(slivo_tests_missing)
