@@ -104,7 +104,12 @@ TEST_F(CaptureTest, RefusalsLeaveNothingBehind) {
   const Case cases[] = {
       {"unknown extension", request(games, out("a.txt")), "chosen by the extension"},
       {"no extension", request(games, out("a")), "chosen by the extension"},
+#ifdef SLIVO_HAVE_CAPTURE_VIDEO
+      // The module lies beside the program, not beside this test.
+      {"video without its module", request(games, out("a.webm")), "video export is not available"},
+#else
       {"video without its module", request(games, out("a.webm")), "not in this build"},
+#endif
       {"a folder", request(games, folder_.string()), "that is a folder"},
       {"an existing file", request(games, out("exists.png")), "the file exists"},
       {"a folder that is not there", request(games, out("none/a.png")), "cannot create"},
