@@ -170,8 +170,9 @@ Outcome run(const Options& o) {
       if (!recordFile)
         return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
     }
+    std::optional<platform::StreamLineSink> recordLines;
     if (recordFile) {
-      session.record = recordFile.get();
+      session.record = &recordLines.emplace(*recordFile);
       session.recordName = *o.recordFile;
     }
     const SessionResult result = runSession(*frontend, std::move(session));

@@ -2,13 +2,8 @@
 // The recording's reader: line by line, each record checked, every fault named with its line.
 #include "platform/recording/recording_reader.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <istream>
-#include <sstream>
-#include <system_error>
 #include <utility>
 
 #include "platform/recording/page_hash.h"
@@ -89,12 +84,19 @@ int firstBinaryByte(std::string_view line) {
 
 }  // namespace
 
-// The stream's lines, read in blocks; a line is a view into the block, valid until the next call.
+std::ptrdiff_t TextSource::read(char* block, std::size_t size) {
+  const std::size_t count = std::min(size, text_.size() - offset_);
+  std::memcpy(block, text_.data() + offset_, count);
+  offset_ += count;
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+// The source's lines, read in blocks; a line is a view into the block, valid until the next call.
 class RecordingReader::Lines {
  public:
   enum class Got { kLine, kCut, kEnd, kTooLong, kUnreadable };
 
-  explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
+  explicit Lines(std::unique_ptr<ByteSource> in) : in_(std::move(in)) {}
 
   // The next line without its newline: kCut for a last line that has none, kTooLong (with the
   // line's first bytes) for one longer than kMaxRecordingLineBytes.
@@ -122,51 +124,31 @@ class RecordingReader::Lines {
         return Got::kCut;
       }
       char block[1 << 16];
-      in_->read(block, sizeof block);
-      buffer_.append(block, static_cast<std::size_t>(in_->gcount()));
-      if (in_->bad()) return Got::kUnreadable;
-      if (!*in_) atEnd_ = true;
+      const std::ptrdiff_t count = in_->read(block, sizeof block);
+      if (count < 0) return Got::kUnreadable;
+      buffer_.append(block, static_cast<std::size_t>(count));
+      if (count == 0) atEnd_ = true;
     }
   }
   // The number of the line last returned, from 1.
   std::int64_t number() const { return number_; }
 
  private:
-  std::unique_ptr<std::istream> in_;
+  std::unique_ptr<ByteSource> in_;
   std::string buffer_;
   std::size_t start_ = 0;
   bool atEnd_ = false;
   std::int64_t number_ = 0;
 };
 
-RecordingReader::RecordingReader(std::unique_ptr<std::istream> in, std::string name)
+RecordingReader::RecordingReader(std::unique_ptr<ByteSource> in, std::string name)
     : lines_(std::make_unique<Lines>(std::move(in))), name_(std::move(name)) {}
 
 RecordingReader::~RecordingReader() = default;
 
 std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text) {
   return std::make_unique<RecordingReader>(
-      std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
-}
-
-std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
-                                                       RecordingError& error) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    error = RecordingError{0, "that is a folder, not a recording"};
-    return nullptr;
-  }
-  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-  if (!*in) {
-    error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
-    return nullptr;
-  }
-  auto reader = std::make_unique<RecordingReader>(std::move(in), path);
-  if (!reader->readHeader()) {
-    error = reader->error();
-    return nullptr;
-  }
-  return reader;
+      std::unique_ptr<ByteSource>(std::make_unique<TextSource>(std::string(text))));
 }
 
 bool RecordingReader::fail(std::int64_t line, std::string what) {
@@ -470,12 +452,6 @@ bool RecordingReader::parseCheck(std::int64_t number, std::int64_t frame) {
   }
   parsed_ = RecordingRecord{RecordingRecord::Kind::kCheck, frame, {}, CheckPoint{frame, *hash}};
   return true;
-}
-
-std::optional<Recording> parseRecording(std::istream& in, RecordingError& error) {
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseRecording(text.str(), error);
 }
 
 std::optional<Recording> parseRecording(std::string_view text, RecordingError& error) {

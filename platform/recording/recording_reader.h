@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/pace.h"
@@ -34,11 +35,33 @@ struct RecordingRecord {
   CheckPoint check;  // kCheck
 };
 
-// Reads a recording from a stream it keeps, a line at a time, so that memory stays the same
+// Where a recording's bytes come from, a block at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `block`: how many were read (0 only at the end), or -1 when they
+  // cannot be read.
+  virtual std::ptrdiff_t read(char* block, std::size_t size) = 0;
+};
+
+// The bytes of a text held in memory.
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+  std::ptrdiff_t read(char* block, std::size_t size) override;
+
+ private:
+  std::string text_;
+  std::size_t offset_ = 0;
+};
+
+// Reads a recording from a source it keeps, a line at a time, so that memory stays the same
 // whatever the length. Faults are found as the reading reaches them; once one is found nothing
 // more is read.
 class RecordingReader {
  public:
+  explicit RecordingReader(std::unique_ptr<ByteSource> in, std::string name = "");
+  // A stream's bytes (recording_streams.cpp).
   explicit RecordingReader(std::unique_ptr<std::istream> in, std::string name = "");
   ~RecordingReader();
   RecordingReader(const RecordingReader&) = delete;
@@ -46,7 +69,7 @@ class RecordingReader {
 
   // A reader of `text` (for tests and fuzzers).
   static std::unique_ptr<RecordingReader> fromText(std::string_view text);
-  // The file at `path`, its header read. Nothing, with `error` set, when it cannot be opened, is a
+  // The file at `path`, its header read (recording_streams.cpp). Nothing, with `error` set, when it cannot be opened, is a
   // folder, or its header is at fault.
   static std::unique_ptr<RecordingReader> open(const std::string& path, RecordingError& error);
 

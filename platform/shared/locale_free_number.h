@@ -2,10 +2,10 @@
 // Numbers in the recording's text as C writes them, whatever the user's locale.
 #pragma once
 
-#include <iomanip>
-#include <locale>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -13,13 +13,20 @@
 
 namespace platform {
 
-// A number in the classic locale, whatever the user's (streams rather than from_chars, which not
-// every toolchain we build with has for floating point).
-inline bool readLocaleFreeNumber(std::string_view text, double& value) {
-  std::istringstream in{std::string(text)};
-  in.imbue(std::locale::classic());
-  in >> value;
-  return !in.fail() && in.peek() == std::char_traits<char>::eof();
+// Digits with at most one point between them, as a double rounded correctly. The C library reads
+// the point as the locale spells it, so the point is handed to it in that spelling.
+inline double readDecimal(std::string_view text) {
+  const std::string_view point = std::localeconv()->decimal_point;
+  std::string local;
+  local.reserve(text.size() + point.size());
+  for (char c : text) {
+    if (c == '.') {
+      local += point;
+    } else {
+      local += c;
+    }
+  }
+  return std::strtod(local.c_str(), nullptr);
 }
 
 // A pace in frames a second as the recording's speed line and --speed take it: digits with an
@@ -42,22 +49,26 @@ inline std::optional<double> readSpeed(std::string_view text) {
     }
   }
   if (digits == 0) return std::nullopt;
-  double value = 0;
-  if (!readLocaleFreeNumber(text, value)) return std::nullopt;
+  const double value = readDecimal(text);
   if (!console::Pace::accepts(value)) return std::nullopt;
   return value;
 }
 
-// The fewest decimals that read back as the same double, in the classic locale.
+// The fewest decimals that read back as the same double (a finite one), with a point whatever
+// the locale.
 inline std::string shortestFixed(double value) {
+  const std::string_view point = std::localeconv()->decimal_point;
   std::string text;
   for (int decimals = 0; decimals <= 20; ++decimals) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(decimals) << value;
-    text = out.str();
-    double back = 0;
-    if (readLocaleFreeNumber(text, back) && back == value) break;
+    // Room for the largest double's 309 digits and the decimals.
+    char buffer[352];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) break;
+    text.assign(buffer, static_cast<std::size_t>(length));
+    if (const std::size_t at = text.find(point); decimals > 0 && at != std::string::npos) {
+      text.replace(at, point.size(), ".");
+    }
+    if (readDecimal(text) == value) break;
   }
   return text;
 }
