@@ -69,8 +69,8 @@ class RecordingReader {
 
   // A reader of `text` (for tests and fuzzers).
   static std::unique_ptr<RecordingReader> fromText(std::string_view text);
-  // The file at `path`, its header read (recording_streams.cpp). Nothing, with `error` set, when it cannot be opened, is a
-  // folder, or its header is at fault.
+  // The file at `path`, its header read (recording_streams.cpp). Nothing, with `error` set, when it
+  // cannot be opened, is a folder, or its header is at fault.
   static std::unique_ptr<RecordingReader> open(const std::string& path, RecordingError& error);
 
   // Reads the header, once: the version, the clock, the speed and the settings, up to the first

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Numbers in the recording's text as C writes them, whatever the user's locale.
+// Numbers in the recording's text with a point, whatever the user's locale, and without the C
+// library's number formatting (which the page would carry for these two numbers alone).
 #pragma once
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,21 +12,14 @@
 
 namespace platform {
 
-// Digits with at most one point between them, as a double rounded correctly. The C library reads
-// the point as the locale spells it, so the point is handed to it in that spelling.
-inline double readDecimal(std::string_view text) {
-  const std::string_view point = std::localeconv()->decimal_point;
-  std::string local;
-  local.reserve(text.size() + point.size());
-  for (char c : text) {
-    if (c == '.') {
-      local += point;
-    } else {
-      local += c;
-    }
-  }
-  return std::strtod(local.c_str(), nullptr);
-}
+// Digits with at most one point between them (as readSpeed checks), as the nearest double, a tie
+// to the even one. Exact for every normal double; beyond (below 2^-1022 or above the largest) the
+// result is 0 or infinity, or within an ulp or so of the nearest subnormal, which no pace is.
+double readDecimal(std::string_view text);
+
+// The fewest decimals (up to 20) that read back as the same double: a finite value of at least 0,
+// below 2^63 once scaled by its decimals.
+std::string shortestFixed(double value);
 
 // A pace in frames a second as the recording's speed line and --speed take it: digits with an
 // optional fraction (no sign, exponent, space or hex), within console::Pace::accepts. Any number
@@ -52,25 +44,6 @@ inline std::optional<double> readSpeed(std::string_view text) {
   const double value = readDecimal(text);
   if (!console::Pace::accepts(value)) return std::nullopt;
   return value;
-}
-
-// The fewest decimals that read back as the same double (a finite one), with a point whatever
-// the locale.
-inline std::string shortestFixed(double value) {
-  const std::string_view point = std::localeconv()->decimal_point;
-  std::string text;
-  for (int decimals = 0; decimals <= 20; ++decimals) {
-    // Room for the largest double's 309 digits and the decimals.
-    char buffer[352];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) break;
-    text.assign(buffer, static_cast<std::size_t>(length));
-    if (const std::size_t at = text.find(point); decimals > 0 && at != std::string::npos) {
-      text.replace(at, point.size(), ".");
-    }
-    if (readDecimal(text) == value) break;
-  }
-  return text;
 }
 
 }  // namespace platform

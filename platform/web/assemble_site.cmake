@@ -16,7 +16,8 @@ configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # WebAssembly for a page opened from disk, where no service worker runs; nor the licence texts,
 # which the page only links to.
 # The icons come first (web_targets.cmake); a site without them still works.
-set(files index.html page.js slivo.js slivo.wasm manifest.webmanifest)
+# index.html is kept as the folder, './', its other name.
+set(files page.js slivo.js slivo.wasm manifest.webmanifest)
 foreach(icon icon-32.png icon-192.png icon-512.png)
   if(EXISTS ${SITE}/${icon})
     list(APPEND files ${icon})
@@ -24,8 +25,9 @@ foreach(icon icon-32.png icon-192.png icon-512.png)
 endforeach()
 
 set(contents "")
-# The folder itself is what a visitor opens, and what the home screen starts: index.html.
 file(SHA256 ${SITE}/index.html hash)
+string(APPEND contents "index.html ${hash}\n")
+# The folder itself is what a visitor opens, and what the home screen starts: index.html.
 set(SLIVO_CACHED_FILES "['./', '${hash}']")
 foreach(file ${files} LICENSE.txt COPYING.txt FONT.txt)
   file(SHA256 ${SITE}/${file} hash)

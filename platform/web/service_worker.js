@@ -20,6 +20,8 @@ async function keep(cache, [file, hash]) {
     if (!response.ok) throw new Error(`${file}: ${response.status}`);
     const body = await response.clone().arrayBuffer();
     if (hex(await crypto.subtle.digest('SHA-256', body)) === hash) {
+      // The folder is its index.html, by either name.
+      if (file === './') await cache.put('index.html', response.clone());
       await cache.put(file, response);
       return;
     }

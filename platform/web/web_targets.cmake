@@ -25,14 +25,15 @@ target_link_options(slivo_web PRIVATE
   -Oz                       # the page's size counts more than a few per cent of speed
   -sASYNCIFY                # waits sleep and hand the page back to the browser
   -sASYNCIFY_STACK_SIZE=16384
-  -sASYNCIFY_IMPORTS=slivo_web_wait_visible
+  -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
   # Only what is on the stack while the program waits is instrumented: main, the game, the
   # console, the machines' waits down to the frontend's sleeps, and the glue between them (the
   # calls that may throw go through dynCall and invoke). The whole-program guess, which counts every
   # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
   # through a function missing here traps ("unreachable"); the browser test plays every kind.
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
+  -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
   -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
   --js-library ${_slivo_web_dir}/slivo_web.js)
