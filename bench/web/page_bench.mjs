@@ -62,6 +62,7 @@ try {
     await page.waitForTimeout(500);
     await context.close();
   }
+  const firstVisitServed = structuredClone(served);
   const fetchedBytes = Object.values(served).reduce((s, f) => s + f.bytes, 0);
   const neededBytes = Object.keys(served).reduce((s, file) => s + (sizes.http.files[file]?.bytes ?? 0), 0);
 
@@ -124,7 +125,7 @@ try {
     playingScriptPercent: fixed(median(playing.map((r) => r.script))),
     idleBusyPercent: fixed(median(idle.map((r) => r.busy))),
     idleBusyRuns: idle.map((r) => fixed(r.busy)),
-    firstVisit: { fetchedBytes, neededBytes, ratio: fixed(fetchedBytes / neededBytes, 3), served },
+    firstVisit: { fetchedBytes, neededBytes, ratio: fixed(fetchedBytes / neededBytes, 3), served: firstVisitServed },
     http: sizes.http,
     disk: sizes.disk,
   };

@@ -180,7 +180,9 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.canvas = document.getElementById('screen');
     SlivoWeb.canvas.width = width;
     SlivoWeb.canvas.height = height;
-    SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false});
+    // Desynchronized: the canvas goes to the screen without waiting for the page's compositing,
+    // which otherwise takes the whole canvas again for every cell that changes (the cursor's blink).
+    SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false, desynchronized: true});
     document.addEventListener('keydown', SlivoWeb.onKeyDown);
     document.addEventListener('pointerdown', SlivoWeb.startAudio);
     document.addEventListener('pointerup', SlivoWeb.startAudio);  // a touch counts only when lifted
