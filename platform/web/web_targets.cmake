@@ -13,6 +13,10 @@ endif()
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The picture's renderer and scaler run at every frame and every blink of the cursor: they are
+# built for speed, the rest of the page for size.
+target_compile_options(slivo_vga PRIVATE -O2)
+
 add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
