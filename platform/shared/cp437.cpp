@@ -65,7 +65,8 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
   // The first code of a glyph that two codes share; a key's few lookups need no index.
   for (int code = 0x80; code < 256; ++code) {
-    if (kGlyphs[static_cast<std::size_t>(code)] == codePoint) return static_cast<std::uint8_t>(code);
+    if (kGlyphs[static_cast<std::size_t>(code)] == codePoint)
+      return static_cast<std::uint8_t>(code);
   }
   return std::nullopt;
 }

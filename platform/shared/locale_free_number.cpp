@@ -183,10 +183,9 @@ std::string fixedText(std::uint64_t whole, int decimals) {
 std::string shortestFixed(double value) {
   std::string text;
   for (int decimals = 0; decimals <= 20; ++decimals) {
-    const double scaled = decimals <= kExactPower
-                              ? value * kPowersOfTen[decimals]
-                              : value * kPowersOfTen[kExactPower] *
-                                    kPowersOfTen[decimals - kExactPower];
+    const double scaled = decimals <= kExactPower ? value * kPowersOfTen[decimals]
+                                                  : value * kPowersOfTen[kExactPower] *
+                                                        kPowersOfTen[decimals - kExactPower];
     if (!(scaled >= 0 && scaled < 9.2e18)) break;
     const auto nearest = static_cast<std::uint64_t>(std::nearbyint(scaled));
     text = fixedText(nearest, decimals);
@@ -201,8 +200,8 @@ std::string shortestFixed(double value) {
       if (readDecimal(fixedText(whole, decimals)) != value) continue;
       if (found) {
         // best and whole are one apart: the value against the point halfway between them.
-        const int side = compareWithHalfway(split(fixedText(best, decimals) + (decimals == 0 ? ".5" : "5")),
-                                            value, value);
+        const int side = compareWithHalfway(
+            split(fixedText(best, decimals) + (decimals == 0 ? ".5" : "5")), value, value);
         if (side < 0 || (side == 0 && best % 2 == 1)) best = whole;
       } else {
         best = whole;

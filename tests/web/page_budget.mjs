@@ -9,8 +9,8 @@ import path from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own.
-export const kHttpBudget = 84000;
-export const kDiskBudget = 94000;
+export const kHttpBudget = 80000;
+export const kDiskBudget = 90000;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
