@@ -43,11 +43,23 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
+// The page's small icon is asked for by the browser whenever it likes, perhaps while this worker
+// installs, so it is not fetched here but kept as the page asks for it through the worker.
+const kKeptWhenAsked = ['icon-32.png'];
+
 // The cache first: the files of one build belong together. Anything else (the licence texts, kept
 // on the site but not in the copy) goes to the network.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(kCache)
-                        .then((cache) => cache.match(event.request, {ignoreSearch: true}))
-                        .then((hit) => hit || fetch(event.request)));
+  const name = new URL(event.request.url).pathname.split('/').pop();
+  event.respondWith(caches.open(kCache).then(async (cache) => {
+    const hit = await cache.match(event.request, {ignoreSearch: true});
+    if (hit) return hit;
+    const response = await fetch(event.request);
+    if (response.ok && kKeptWhenAsked.includes(name) &&
+        new URL(event.request.url).origin === self.location.origin) {
+      await cache.put(event.request, response.clone());
+    }
+    return response;
+  }));
 });

@@ -24,13 +24,14 @@ export function fileSizes(siteDir, name) {
 }
 
 // The files a first visit over http loads: the service worker's own and those it keeps (its list
-// names the folder, './', which is index.html).
+// names the folder, './', which is index.html), and the page's icon.
 export function httpFiles(siteDir) {
   const worker = readFileSync(path.join(siteDir, 'service_worker.js'), 'utf8');
   const kept = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]);
   if (kept.length === 0) throw new Error('service_worker.js names no files');
   const files = new Set(kept.map((file) => (file === './' ? 'index.html' : file)));
   files.add('service_worker.js');
+  files.add('icon-32.png');  // the page's own icon, which the worker keeps once asked for it
   return [...files].sort();
 }
 
