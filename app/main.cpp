@@ -268,15 +268,16 @@ Outcome run(const Options& o) {
       if (!recordFile)
         return {console::kExitRefused, "slivo: " + platform::quoted(*o.recordFile) + ": " + error};
     }
+    std::optional<platform::StreamLineSink> recordLines;
     if (recordFile) {
-      session.record = recordFile.get();
+      session.record = &recordLines.emplace(*recordFile);
       session.recordName = *o.recordFile;
     }
     // A run played by a person is kept, streamed as --record streams, whatever else is recorded.
     // Keeping never ends the game: what fails is told at the end.
     std::unique_ptr<keep::Folder> folder;
     std::unique_ptr<keep::RunFile> kept;
-    std::unique_ptr<std::ostream> tee;
+    std::unique_ptr<platform::LineSink> tee;
     std::string keepWarning;
     int keptGames = 0;
     std::int32_t keptBest = 0;
@@ -289,7 +290,7 @@ Outcome run(const Options& o) {
           tee = kept->teeWith(*session.record);
           session.record = tee.get();
         } else {
-          session.record = &kept->stream();
+          session.record = &kept->lines();
           session.recordName = folder->path() + "/" + kept->name();
         }
         session.onGameOver = [&](const GameOver& over, const game::GameState&) {

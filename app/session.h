@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "app/replay_seeking.h"
@@ -18,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/settings.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 
 namespace app {
 
@@ -35,7 +35,7 @@ struct Session {
   std::unique_ptr<platform::RecordingReader> replay;
   // Every input is written here as it happens (a recording), or nowhere. A write that fails ends
   // the run with platform::console::kExitRecordingFailed and a message naming recordName.
-  std::ostream* record = nullptr;
+  platform::LineSink* record = nullptr;
   std::string recordName;
   // The game's pace when nothing is replayed.
   console::Pace pace;

@@ -24,7 +24,6 @@
 
 #include "app/verify.h"
 #include "platform/recording/recording_reader.h"
-#include "platform/replay/flushed_lines.h"
 #include "platform/shared/quoted_text.h"
 
 namespace app::keep {
@@ -95,11 +94,10 @@ class BoundedStream final : public std::istream {
 
 // The run's own file: each line in one write; the first failure is kept, and what it left of its
 // line cut off, so that the file stays whole up to its last line.
-class KeptLines final : public platform::FlushedLines {
+class KeptLines final : public platform::LineSink {
  public:
   explicit KeptLines(int fd) : fd_(fd) {}
   ~KeptLines() override {
-    sync();
     ::close(fd_);  // releases the lock
   }
   KeptLines(const KeptLines&) = delete;
@@ -129,10 +127,9 @@ class KeptLines final : public platform::FlushedLines {
   }
   int error() const { return error_; }
 
- protected:
-  bool writeOut(std::string_view text) override {
+  bool writeLine(std::string_view line) override {
     const int reason = errno;
-    put(text);
+    put(line);
     errno = reason;
     return true;  // keeping never ends the game
   }
@@ -144,43 +141,26 @@ class KeptLines final : public platform::FlushedLines {
 };
 
 // Each line to the --record file, whose failure is the run's, and to the kept file.
-class TeeLines final : public platform::FlushedLines {
+class TeeLines final : public platform::LineSink {
  public:
-  TeeLines(std::ostream& primary, KeptLines& kept) : primary_(primary), kept_(kept) {}
-
- protected:
-  bool writeOut(std::string_view text) override {
-    kept_.put(text);
-    if (text.empty()) return primary_.good();
-    primary_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    primary_.flush();
-    return primary_.good();
+  TeeLines(platform::LineSink& primary, KeptLines& kept) : primary_(primary), kept_(kept) {}
+  bool writeLine(std::string_view line) override {
+    kept_.put(line);
+    return primary_.writeLine(line);
   }
 
  private:
-  std::ostream& primary_;
+  platform::LineSink& primary_;
   KeptLines& kept_;
-};
-
-class TeeStream final : public std::ostream {
- public:
-  TeeStream(std::ostream& primary, KeptLines& kept)
-      : std::ostream(nullptr), buffer_(primary, kept) {
-    rdbuf(&buffer_);
-  }
-  ~TeeStream() override { buffer_.pubsync(); }
-
- private:
-  TeeLines buffer_;
 };
 
 class KeptRunFile final : public RunFile {
  public:
   KeptRunFile(int fd, std::string name, std::string path)
-      : lines_(fd), stream_(&lines_), name_(std::move(name)), path_(std::move(path)) {}
-  std::ostream& stream() override { return stream_; }
-  std::unique_ptr<std::ostream> teeWith(std::ostream& primary) override {
-    return std::make_unique<TeeStream>(primary, lines_);
+      : lines_(fd), name_(std::move(name)), path_(std::move(path)) {}
+  platform::LineSink& lines() override { return lines_; }
+  std::unique_ptr<platform::LineSink> teeWith(platform::LineSink& primary) override {
+    return std::make_unique<TeeLines>(primary, lines_);
   }
   std::optional<std::string> failure() const override {
     if (lines_.error() == 0) return std::nullopt;
@@ -192,7 +172,6 @@ class KeptRunFile final : public RunFile {
 
  private:
   KeptLines lines_;
-  std::ostream stream_;
   std::string name_;
   std::string path_;
 };

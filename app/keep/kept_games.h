@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/recording/recording_writer.h"
 
 namespace app::keep {
 
@@ -72,10 +74,10 @@ std::string formatLength(double seconds);
 class RunFile {
  public:
   virtual ~RunFile() = default;
-  virtual std::ostream& stream() = 0;
-  // The stream that writes every line to `primary` (a --record file, whose failure is the run's)
+  virtual platform::LineSink& lines() = 0;
+  // The sink that writes every line to `primary` (a --record file, whose failure is the run's)
   // and to this file.
-  virtual std::unique_ptr<std::ostream> teeWith(std::ostream& primary) = 0;
+  virtual std::unique_ptr<platform::LineSink> teeWith(platform::LineSink& primary) = 0;
   // Once a write has failed: one line for stderr.
   virtual std::optional<std::string> failure() const = 0;
   virtual const std::string& name() const = 0;  // in the folder

@@ -14,6 +14,7 @@
 #include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 #include "tests/support/generated_recording.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   platform::HeadlessFrontend headless(reader->pace());
   app::Session session;
   session.replay = std::move(reader);
-  session.record = &std::cout;
+  platform::StreamLineSink out(std::cout);
+  session.record = &out;
   session.recordName = "stdout";
   return app::runSession(headless, std::move(session)).status;
 }

@@ -10,11 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <istream>
-#include <sstream>
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "platform/recording/page_hash.h"
@@ -186,15 +182,27 @@ FollowedFile::Got FollowedFile::read(char* data, std::size_t size, std::size_t& 
   }
 }
 
-// The stream's lines, read in blocks; a line is a view into the block, valid until the next call.
+std::ptrdiff_t TextSource::read(char* block, std::size_t size) {
+  const std::size_t count = std::min(size, text_.size() - offset_);
+  std::memcpy(block, text_.data() + offset_, count);
+  offset_ += count;
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+bool TextSource::seekTo(std::int64_t offset) {
+  if (offset < 0 || static_cast<std::size_t>(offset) > text_.size()) return false;
+  offset_ = static_cast<std::size_t>(offset);
+  return true;
+}
+
+// The source's lines, read in blocks; a line is a view into the block, valid until the next call.
 class RecordingReader::Lines {
  public:
   enum class Got { kLine, kCut, kEnd, kTooLong, kUnreadable };
 
-  explicit Lines(std::unique_ptr<std::istream> in) : in_(std::move(in)) {
+  explicit Lines(std::unique_ptr<ByteSource> in) : in_(std::move(in)) {
     // A pipe cannot be read again: what a return to an earlier line needs is then kept in memory.
-    seekable_ = in_->tellg() != std::streampos(-1);
-    in_->clear();
+    seekable_ = in_->seekable();
   }
   // A followed file is read as a pipe is: what a return to an earlier line needs is kept.
   explicit Lines(std::unique_ptr<FollowedFile> file) : file_(std::move(file)) {}
@@ -242,10 +250,10 @@ class RecordingReader::Lines {
         return Got::kCut;
       }
       char block[1 << 16];
-      in_->read(block, sizeof block);
-      buffer_.append(block, static_cast<std::size_t>(in_->gcount()));
-      if (in_->bad()) return Got::kUnreadable;
-      if (!*in_) atEnd_ = true;
+      const std::ptrdiff_t count = in_->read(block, sizeof block);
+      if (count < 0) return Got::kUnreadable;
+      buffer_.append(block, static_cast<std::size_t>(count));
+      if (count == 0) atEnd_ = true;
     }
   }
   // The number of the line last returned, from 1.
@@ -266,8 +274,7 @@ class RecordingReader::Lines {
   // Reads on from `offset`, as line `number` + 1; false when the stream cannot go back there.
   bool moveTo(std::int64_t offset, std::int64_t number) {
     if (seekable_) {
-      in_->clear();
-      if (!in_->seekg(offset)) return false;
+      if (!in_->seekTo(offset)) return false;
       buffer_.clear();
       start_ = 0;
       consumed_ = offset;
@@ -297,7 +304,7 @@ class RecordingReader::Lines {
 
   static constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20;
 
-  std::unique_ptr<std::istream> in_;
+  std::unique_ptr<ByteSource> in_;
   std::unique_ptr<FollowedFile> file_;
   std::string buffer_;
   std::size_t start_ = 0;
@@ -308,7 +315,7 @@ class RecordingReader::Lines {
   std::int64_t number_ = 0;
 };
 
-RecordingReader::RecordingReader(std::unique_ptr<std::istream> in, std::string name)
+RecordingReader::RecordingReader(std::unique_ptr<ByteSource> in, std::string name)
     : lines_(std::make_unique<Lines>(std::move(in))), name_(std::move(name)) {}
 
 RecordingReader::RecordingReader(std::unique_ptr<FollowedFile> file, std::string name)
@@ -330,39 +337,7 @@ bool RecordingReader::stopped() const {
 
 std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text) {
   return std::make_unique<RecordingReader>(
-      std::make_unique<std::istringstream>(std::string(text), std::ios::binary));
-}
-
-std::unique_ptr<RecordingReader> RecordingReader::open(const std::string& path,
-                                                       RecordingError& error,
-                                                       bool follow) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    error = RecordingError{0, "that is a folder, not a recording"};
-    return nullptr;
-  }
-  std::unique_ptr<RecordingReader> reader;
-  if (follow) {
-    std::string problem;
-    auto file = FollowedFile::open(path, problem);
-    if (!file) {
-      error = RecordingError{0, problem};
-      return nullptr;
-    }
-    reader = std::make_unique<RecordingReader>(std::move(file), path);
-  } else {
-    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*in) {
-      error = RecordingError{0, std::string("cannot open: ") + std::strerror(errno)};
-      return nullptr;
-    }
-    reader = std::make_unique<RecordingReader>(std::move(in), path);
-  }
-  if (!reader->readHeader()) {
-    error = reader->error();
-    return nullptr;
-  }
-  return reader;
+      std::unique_ptr<ByteSource>(std::make_unique<TextSource>(std::string(text))));
 }
 
 bool RecordingReader::fail(std::int64_t line, std::string what) {
@@ -690,12 +665,6 @@ bool RecordingReader::parseCheck(std::int64_t number, std::int64_t frame) {
   }
   parsed_ = RecordingRecord{RecordingRecord::Kind::kCheck, frame, {}, CheckPoint{frame, *hash}};
   return true;
-}
-
-std::optional<Recording> parseRecording(std::istream& in, RecordingError& error) {
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseRecording(text.str(), error);
 }
 
 std::optional<Recording> parseRecording(std::string_view text, RecordingError& error) {

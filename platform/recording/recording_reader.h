@@ -77,11 +77,39 @@ struct RecordingRecord {
   CheckPoint check;  // kCheck
 };
 
+// Where a recording's bytes come from, a block at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `block`: how many were read (0 only at the end), or -1 when they
+  // cannot be read.
+  virtual std::ptrdiff_t read(char* block, std::size_t size) = 0;
+  // Whether reading can start again at an earlier offset (a file, a text; not a pipe).
+  virtual bool seekable() const { return false; }
+  // Reads on from `offset`; false when it cannot.
+  virtual bool seekTo(std::int64_t) { return false; }
+};
+
+// The bytes of a text held in memory.
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+  std::ptrdiff_t read(char* block, std::size_t size) override;
+  bool seekable() const override { return true; }
+  bool seekTo(std::int64_t offset) override;
+
+ private:
+  std::string text_;
+  std::size_t offset_ = 0;
+};
+
 // Reads a recording from a stream it keeps, a line at a time, so that memory stays the same
 // whatever the length. Faults are found as the reading reaches them; once one is found nothing
 // more is read.
 class RecordingReader {
  public:
+  explicit RecordingReader(std::unique_ptr<ByteSource> in, std::string name = "");
+  // A stream's bytes (recording_streams.cpp).
   explicit RecordingReader(std::unique_ptr<std::istream> in, std::string name = "");
   // A reader of a file that is followed as it grows.
   RecordingReader(std::unique_ptr<FollowedFile> file, std::string name);
@@ -91,9 +119,10 @@ class RecordingReader {
 
   // A reader of `text` (for tests and fuzzers).
   static std::unique_ptr<RecordingReader> fromText(std::string_view text);
-  // The file at `path`, its header read. Nothing, with `error` set, when it cannot be opened, is a
-  // folder, or its header is at fault. With `follow` the file is read as another program writes it
-  // (FollowedFile): at its end the reader waits for more, up to the end line.
+  // The file at `path`, its header read (recording_streams.cpp). Nothing, with `error` set, when it
+  // cannot be opened, is a folder, or its header is at fault. With `follow` the file is read as
+  // another program writes it (FollowedFile): at its end the reader waits for more, up to the end
+  // line.
   static std::unique_ptr<RecordingReader> open(const std::string& path,
                                                RecordingError& error,
                                                bool follow = false);

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ostream>
 #include <utility>
 
 #include "platform/recording/page_hash.h"
@@ -65,9 +64,7 @@ void RecordingWriter::line(std::string text, std::int64_t heldIfLost) {
   if (failure_) return;
   text += '\n';
   errno = 0;
-  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out_.flush();
-  if (out_) return;
+  if (out_->writeLine(text)) return;
   const int reason = errno;
   failure_ = std::string("cannot write the recording (") +
              (reason != 0 ? std::strerror(reason) : "the write failed") + "); it holds " +

@@ -136,6 +136,19 @@ RecordingMachine::RecordingMachine(console::Machine& inner,
   writer_.writeHeader(start_, pace, settings);
 }
 
+RecordingMachine::RecordingMachine(console::Machine& inner,
+                                   LineSink& out,
+                                   const console::Pace& pace,
+                                   std::string name,
+                                   const game::Settings& settings)
+    : inner_(inner),
+      writer_(out),
+      name_(std::move(name)),
+      start_(inner.startTime()),
+      presented_(&kBlankPage) {
+  writer_.writeHeader(start_, pace, settings);
+}
+
 std::optional<std::string> RecordingMachine::failure() const {
   if (!writer_.failure()) return std::nullopt;
   return "slivo: " + (name_.empty() ? std::string() : platform::quoted(name_) + ": ") +

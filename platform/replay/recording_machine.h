@@ -24,6 +24,12 @@ class RecordingMachine final : public console::Machine {
   // startTime, so the file and the run agree), the pace and the settings the game plays with.
   // `name` names the file in messages.
   RecordingMachine(console::Machine& inner,
+                   LineSink& out,
+                   const console::Pace& pace,
+                   std::string name = "",
+                   const game::Settings& settings = {});
+  // Into a stream, each line flushed at once.
+  RecordingMachine(console::Machine& inner,
                    std::ostream& out,
                    const console::Pace& pace,
                    std::string name = "",

@@ -3,7 +3,6 @@
 #include "platform/shared/cp437.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -64,15 +63,12 @@ std::string_view cp437ToUtf8(std::uint8_t code) {
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
-  static const std::unordered_map<char32_t, std::uint8_t> reverse = [] {
-    std::unordered_map<char32_t, std::uint8_t> map;
-    for (int code = 0x80; code < 256; ++code)
-      map.emplace(kGlyphs[static_cast<std::size_t>(code)], code);
-    return map;
-  }();
-  auto found = reverse.find(codePoint);
-  if (found == reverse.end()) return std::nullopt;
-  return found->second;
+  // The first code of a glyph that two codes share; a key's few lookups need no index.
+  for (int code = 0x80; code < 256; ++code) {
+    if (kGlyphs[static_cast<std::size_t>(code)] == codePoint)
+      return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Numbers in the recording's text as C writes them, whatever the user's locale.
+// Numbers in the recording's text with a point, whatever the user's locale, and without the C
+// library's number formatting (which the page would carry for these two numbers alone).
 #pragma once
 
-#include <iomanip>
-#include <locale>
+#include <cstddef>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -13,14 +12,14 @@
 
 namespace platform {
 
-// A number in the classic locale, whatever the user's (streams rather than from_chars, which not
-// every toolchain we build with has for floating point).
-inline bool readLocaleFreeNumber(std::string_view text, double& value) {
-  std::istringstream in{std::string(text)};
-  in.imbue(std::locale::classic());
-  in >> value;
-  return !in.fail() && in.peek() == std::char_traits<char>::eof();
-}
+// Digits with at most one point between them (as readSpeed checks), as the nearest double, a tie
+// to the even one. Exact for every normal double; beyond (below 2^-1022 or above the largest) the
+// result is 0 or infinity, or within an ulp or so of the nearest subnormal, which no pace is.
+double readDecimal(std::string_view text);
+
+// The fewest decimals (up to 20) that read back as the same double: a finite value of at least 0,
+// below 2^63 once scaled by its decimals.
+std::string shortestFixed(double value);
 
 // A pace in frames a second as the recording's speed line and --speed take it: digits with an
 // optional fraction (no sign, exponent, space or hex), within console::Pace::accepts. Any number
@@ -42,24 +41,9 @@ inline std::optional<double> readSpeed(std::string_view text) {
     }
   }
   if (digits == 0) return std::nullopt;
-  double value = 0;
-  if (!readLocaleFreeNumber(text, value)) return std::nullopt;
+  const double value = readDecimal(text);
   if (!console::Pace::accepts(value)) return std::nullopt;
   return value;
-}
-
-// The fewest decimals that read back as the same double, in the classic locale.
-inline std::string shortestFixed(double value) {
-  std::string text;
-  for (int decimals = 0; decimals <= 20; ++decimals) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(decimals) << value;
-    text = out.str();
-    double back = 0;
-    if (readLocaleFreeNumber(text, back) && back == value) break;
-  }
-  return text;
 }
 
 }  // namespace platform

@@ -12,28 +12,36 @@ configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)  # the home page f
 configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
 configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)
 configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
-# The program is one file now; a .wasm of an older build would only be downloaded for nothing.
-file(REMOVE ${SITE}/slivo.wasm)
-
+# What the offline copy keeps: all that the page plays with. Not slivo_wasm.js, the same
+# WebAssembly for a page opened from disk, where no service worker runs; nor the licence texts,
+# which the page only links to.
 # The icons come first (web_targets.cmake); a site without them still works.
-set(files index.html page.js slivo.js manifest.webmanifest LICENSE.txt COPYING.txt FONT.txt)
-foreach(icon icon-32.png icon-192.png icon-512.png)
+# index.html is kept as the folder, './', its other name.
+set(files page.js slivo.js slivo.wasm manifest.webmanifest)
+# The small icon (the page's own) is kept only once the page asks for it: service_worker.js.
+foreach(icon icon-192.png icon-512.png)
   if(EXISTS ${SITE}/${icon})
     list(APPEND files ${icon})
   endif()
 endforeach()
 
 set(contents "")
-foreach(file ${files})
+file(SHA256 ${SITE}/index.html hash)
+string(APPEND contents "index.html ${hash}\n")
+# The folder itself is what a visitor opens, and what the home screen starts: index.html.
+set(SLIVO_CACHED_FILES "['./', '${hash}']")
+foreach(file ${files} icon-32.png LICENSE.txt COPYING.txt FONT.txt)
+  if(NOT EXISTS ${SITE}/${file})
+    continue()
+  endif()
   file(SHA256 ${SITE}/${file} hash)
   string(APPEND contents "${file} ${hash}\n")
+  if(file MATCHES "[.]txt$" OR file STREQUAL "icon-32.png")
+    continue()
+  endif()
+  string(APPEND SLIVO_CACHED_FILES ", ['${file}', '${hash}']")
 endforeach()
 string(SHA256 digest "${contents}")
 string(SUBSTRING ${digest} 0 16 digest)
 set(SLIVO_CACHE_NAME "slivo-${VERSION}-${digest}")
-# The folder itself is what a visitor opens, and what the home screen starts.
-set(SLIVO_CACHED_FILES "'./'")
-foreach(file ${files})
-  string(APPEND SLIVO_CACHED_FILES ", '${file}'")
-endforeach()
 configure_file(${SOURCE}/service_worker.js ${SITE}/service_worker.js @ONLY)

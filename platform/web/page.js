@@ -17,8 +17,9 @@
   function fail(what) {
     body.dataset.state = 'failed';
     status.textContent = 'The game could not start: ' + what + '. ' +
-        (fromDisk ? 'Keep index.html and slivo.js together in one folder, or serve the folder ' +
-                        'with a web server (for example: python3 -m http.server -d FOLDER).'
+        (fromDisk ? 'Keep index.html and slivo.js (and slivo_wasm.js) together in one folder, or ' +
+                        'serve the folder with a web server (for example: python3 -m http.server ' +
+                        '-d FOLDER).'
                   : 'Reload the page to try again.');
     layout();
   }
@@ -191,7 +192,10 @@
 
   // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
 
-  if ('serviceWorker' in navigator && !fromDisk) {
+  // Registered once the program runs, so that the worker finds the files the page has just
+  // loaded in the browser's cache rather than fetching them all again meanwhile.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || fromDisk) return;
     // A new build's worker takes over at once; should it do so before this page has its program,
     // the page starts again, so that it never mixes the files of two builds.
     const updating = navigator.serviceWorker.controller !== null;
@@ -203,6 +207,8 @@
         .then(function() { body.dataset.offline = 'ready'; })
         .catch(function(error) { console.warn('no offline copy: ' + error); });
   }
+  window.Module.onRuntimeInitialized = keepOffline;
+
   // --- The program, last: everything it finds on the page is set up ---
 
   // A load that neither finishes nor fails (a stalled network) is told too.
@@ -215,9 +221,19 @@
   if (typeof WebAssembly !== 'object') {
     fail('this browser runs no WebAssembly');
   } else {
-    const program = document.createElement('script');
-    program.src = 'slivo.js';
-    program.onerror = function() { fail('its program, slivo.js, did not load'); };
-    body.appendChild(program);
+    const load = function(name, then) {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = then;
+      // slivo_wasm.js is a part of the program, named with it in what to do.
+      script.onerror = function() { fail('its program, slivo.js, did not load'); };
+      body.appendChild(script);
+    };
+    // From disk the WebAssembly comes inside a script, since a page there may fetch no file.
+    if (fromDisk) {
+      load('slivo_wasm.js', function() { load('slivo.js', null); });
+    } else {
+      load('slivo.js', null);
+    }
   }
 })();

@@ -3,14 +3,35 @@
 // loaded, plays with no network and can be started from a home screen. The build names the cache
 // after a hash of the files, so a new build installs a new cache and drops the old one.
 const kCache = '@SLIVO_CACHE_NAME@';
+// Each file with the SHA-256 of its build's bytes.
 const kFiles = [@SLIVO_CACHED_FILES@];
 const kPrefix = 'slivo-';
 
-// The files straight from the server: the browser's HTTP cache may still hold the last build's.
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+// The page has just loaded these files, so the browser's HTTP cache has them: they are taken from
+// there rather than fetched again. A copy that is not this build's (a last visit's, still in that
+// cache) is fetched anew from the server.
+async function keep(cache, [file, hash]) {
+  for (const mode of ['force-cache', 'reload']) {
+    const response = await fetch(new Request(file, {cache: mode}));
+    if (!response.ok) throw new Error(`${file}: ${response.status}`);
+    const body = await response.clone().arrayBuffer();
+    if (hex(await crypto.subtle.digest('SHA-256', body)) === hash) {
+      // The folder is its index.html, by either name.
+      if (file === './') await cache.put('index.html', response.clone());
+      await cache.put(file, response);
+      return;
+    }
+  }
+  throw new Error(`${file} is not this build's`);
+}
+
 self.addEventListener('install', (event) => {
-  const requests = kFiles.map((file) => new Request(file, {cache: 'reload'}));
   event.waitUntil(caches.open(kCache)
-                      .then((cache) => cache.addAll(requests))
+                      .then((cache) => Promise.all(kFiles.map((file) => keep(cache, file))))
                       .then(() => self.skipWaiting()));
 });
 
@@ -22,10 +43,23 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// The cache first: the files of one build belong together. Anything else goes to the network.
+// The page's small icon is asked for by the browser whenever it likes, perhaps while this worker
+// installs, so it is not fetched here but kept as the page asks for it through the worker.
+const kKeptWhenAsked = ['icon-32.png'];
+
+// The cache first: the files of one build belong together. Anything else (the licence texts, kept
+// on the site but not in the copy) goes to the network.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(kCache)
-                        .then((cache) => cache.match(event.request, {ignoreSearch: true}))
-                        .then((hit) => hit || fetch(event.request)));
+  const name = new URL(event.request.url).pathname.split('/').pop();
+  event.respondWith(caches.open(kCache).then(async (cache) => {
+    const hit = await cache.match(event.request, {ignoreSearch: true});
+    if (hit) return hit;
+    const response = await fetch(event.request);
+    if (response.ok && kKeptWhenAsked.includes(name) &&
+        new URL(event.request.url).origin === self.location.origin) {
+      await cache.put(event.request, response.clone());
+    }
+    return response;
+  }));
 });

@@ -17,6 +17,13 @@ mergeInto(LibraryManager.library, {
     voices: null,       // a Set of the oscillators scheduled and not yet ended
     held: null,         // a Map from a pointer to the on-screen key it holds down
     recordingUrl: null, // the object URL of the recording the page offers
+    // Whether a gamepad has shown itself: until then the pads are not asked for at every frame. A
+    // browser tells of a pad at its first press, and that reading counts as the press.
+    padsSeen: false,
+    wake: null,         // ends the program's idle wait early, while it waits
+    wakeUp: function() {
+      if (SlivoWeb.wake) SlivoWeb.wake();
+    },
     kExtended: 0x40000000,
     kMaxQueuedKeys: 64, // the console's own buffer drops beyond 15; this only bounds a hidden tab
     // An on-screen key held down repeats as a keyboard's does.
@@ -60,6 +67,7 @@ mergeInto(LibraryManager.library, {
     type: function(code) {
       if (SlivoWeb.running && code !== null && SlivoWeb.keys.length < SlivoWeb.kMaxQueuedKeys) {
         SlivoWeb.keys.push(code);
+        SlivoWeb.wakeUp();
       }
     },
 
@@ -172,7 +180,9 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.canvas = document.getElementById('screen');
     SlivoWeb.canvas.width = width;
     SlivoWeb.canvas.height = height;
-    SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false});
+    // Desynchronized: the canvas goes to the screen without waiting for the page's compositing,
+    // which otherwise takes the whole canvas again for every cell that changes (the cursor's blink).
+    SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false, desynchronized: true});
     document.addEventListener('keydown', SlivoWeb.onKeyDown);
     document.addEventListener('pointerdown', SlivoWeb.startAudio);
     document.addEventListener('pointerup', SlivoWeb.startAudio);  // a touch counts only when lifted
@@ -184,6 +194,20 @@ mergeInto(LibraryManager.library, {
         button.addEventListener(type, function(event) { SlivoWeb.release(event.pointerId); });
       });
     });
+    const lookForPads = function() {
+      SlivoWeb.padsSeen = !!navigator.getGamepads &&
+          Array.from(navigator.getGamepads()).some(function(pad) { return pad && pad.connected; });
+    };
+    lookForPads();  // a pad this page already knows
+    window.addEventListener('gamepadconnected', function() {
+      SlivoWeb.padsSeen = true;
+      SlivoWeb.wakeUp();
+    });
+    // page.js lays the page out first, on the same events: the program then finds the new size.
+    window.addEventListener('resize', SlivoWeb.wakeUp);
+    document.addEventListener('fullscreenchange', SlivoWeb.wakeUp);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', SlivoWeb.wakeUp);
+    window.addEventListener('gamepaddisconnected', lookForPads);
     // A page that loses the focus hears no key going up: nothing keeps repeating meanwhile.
     window.addEventListener('blur', function() {
       Array.from(SlivoWeb.held.keys()).forEach(SlivoWeb.release);
@@ -192,6 +216,7 @@ mergeInto(LibraryManager.library, {
     if (restart) {
       restart.addEventListener('click', function() {
         SlivoWeb.restartWanted = true;
+        SlivoWeb.wakeUp();
         restart.blur();
         SlivoWeb.canvas.focus();
       });
@@ -244,7 +269,7 @@ mergeInto(LibraryManager.library, {
   // 0-3, 12-15, 8, 9).
   slivo_web_read_gamepads: function(out) {
     // A hidden page gets no fresh readings: its pads read as gone, centred with their buttons up.
-    const readable = navigator.getGamepads && !document.hidden;
+    const readable = SlivoWeb.padsSeen && navigator.getGamepads && !document.hidden;
     const pads = readable ? Array.from(navigator.getGamepads()) : [];
     const connected = pads.filter(function(pad) { return pad && pad.connected; });
     const kButtons = [0, 1, 2, 3, 12, 13, 14, 15, 8, 9];
@@ -265,6 +290,21 @@ mergeInto(LibraryManager.library, {
       HEAP32[words + 2] = pad ? axis(1) : 0;
       HEAP32[words + 3] = buttons;
     }
+  },
+
+  // The program's idle wait: up to `ms`, or less when something wants it (a key, a pad, the
+  // restart button, a new layout), so that it need not look every so often.
+  slivo_web_sleep__deps: ['$SlivoWeb', '$Asyncify'],
+  slivo_web_sleep: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      const done = function() {
+        clearTimeout(timer);
+        SlivoWeb.wake = null;
+        wakeUp();
+      };
+      const timer = setTimeout(done, ms);
+      SlivoWeb.wake = done;
+    });
   },
 
   // While the page is hidden nothing of the program runs: it sleeps until the page is shown.

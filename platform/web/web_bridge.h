@@ -36,6 +36,9 @@ void slivo_web_read_gamepads(int* out);
 // Returns at once while the page is shown (0); while it is hidden (another tab in front, a
 // minimised window) sleeps until it is shown again and returns 1.
 int slivo_web_wait_visible();
+// Sleeps up to `ms` milliseconds, less when a key, a pad, the restart button or a new layout
+// comes (an Asyncify import, as emscripten_sleep).
+void slivo_web_sleep(int ms);
 // 1: the line editor waits for a key (the page offers the keys of an answer); 0: frames run.
 void slivo_web_line_editor(int waiting);
 // The audio clock in seconds; negative while the page may not make sound yet.

@@ -25,6 +25,9 @@ static_assert(kHeight == vga::kTextHeight + 2 * kBorderPixels);
 
 // The longest single sleep: the tones' lookahead must outlast it.
 constexpr double kMaxSleepMs = 100;
+// With no pad to read and no tone to schedule, a wait wakes only for what the page tells it of
+// (a key, a new layout) or for the cursor's blink; this only bounds a missed wake-up.
+constexpr double kMaxQuietSleepMs = 1000;
 }  // namespace
 
 WebFrontend::WebFrontend(console::Pace pace)
@@ -120,7 +123,7 @@ void WebFrontend::pollInput(console::InputSink& sink, std::int64_t) {
 void WebFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   showLineEditorWaiting(true);
   while (!deliverInput(sink, true))
-    idle(kMaxSleepMs);
+    idle(kMaxQuietSleepMs);
   // The line editor's frames do not count, but the pace starts again from here.
   pacer_.restartAt(FramePacer::Clock::now());
 }
@@ -154,7 +157,8 @@ void WebFrontend::sleepUntil(double deadlineMs) {
 
 void WebFrontend::idle(double maxMs) {
   tones_.pump();
-  double sleepMs = std::min(maxMs, kMaxSleepMs);
+  const bool quiet = !pads_[0] && !tones_.busy();
+  double sleepMs = std::min(maxMs, quiet ? kMaxQuietSleepMs : kMaxSleepMs);
   // A page laid out anew (a turned phone, a resized window) gets its picture at once.
   if (takeCanvasSize()) redraw(true);
   if (blinking_) {
@@ -162,7 +166,7 @@ void WebFrontend::idle(double maxMs) {
     if (vga::blinkPhaseAt(nowMs) != drawn_.blink) redraw(false);
     sleepMs = std::min(sleepMs, static_cast<double>(vga::nextBlinkChangeMs(nowMs) - nowMs));
   }
-  emscripten_sleep(static_cast<unsigned>(std::max(1.0, sleepMs)));
+  slivo_web_sleep(static_cast<int>(std::max(1.0, sleepMs)));
 }
 
 bool WebFrontend::deliverInput(console::InputSink& sink, bool atQuestion) {
@@ -216,7 +220,7 @@ void WebFrontend::pollGamepad(console::InputSink& sink, bool atQuestion, bool& d
 void WebFrontend::waitForRestart(const std::string& message, const std::string& recording) {
   slivo_web_ended(message.c_str(), recording.c_str());
   while (slivo_web_take_restart() == 0)
-    idle(kMaxSleepMs);
+    idle(kMaxQuietSleepMs);
 }
 
 }  // namespace platform::web

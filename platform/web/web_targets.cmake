@@ -13,6 +13,10 @@ endif()
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The picture's renderer and scaler run at every frame and every blink of the cursor: they are
+# built for speed, the rest of the page for size.
+target_compile_options(slivo_vga PRIVATE -O2)
+
 add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
@@ -22,15 +26,29 @@ set_target_properties(slivo_web PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${SLIVO_WEB_SITE})
 target_link_options(slivo_web PRIVATE
   -fexceptions              # ProgramEnd unwinds to the entry point
+  -Oz                       # the page's size counts more than a few per cent of speed
   -sASYNCIFY                # waits sleep and hand the page back to the browser
   -sASYNCIFY_STACK_SIZE=16384
-  -sASYNCIFY_IMPORTS=slivo_web_wait_visible
+  -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
+  # Only what is on the stack while the program waits is instrumented: main, the game, the
+  # console, the machines' waits down to the frontend's sleeps, and the glue between them (the
+  # calls that may throw go through dynCall and invoke). The whole-program guess, which counts every
+  # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
+  # through a function missing here traps ("unreachable"); the browser test plays every kind.
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
+  -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
   -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
-  # The WebAssembly inside slivo.js: a page opened from a folder (file://) may not fetch a .wasm.
-  -sSINGLE_FILE=1
   --js-library ${_slivo_web_dir}/slivo_web.js)
+# Served, the page fetches slivo.wasm (compiled as it arrives). Opened from a folder (file://) it
+# may fetch nothing, so the same module is also carried in slivo_wasm.js, which only such a page
+# loads.
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
+add_custom_command(TARGET slivo_web POST_BUILD
+  COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
+          ${SLIVO_WEB_SITE}/slivo_wasm.js
+  COMMENT "The program's WebAssembly for a page opened from disk")
 set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
@@ -49,7 +67,6 @@ set_target_properties(slivo_node_make_icon PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
 target_link_options(slivo_node_make_icon PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
                     -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1)
-list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
 set(_slivo_web_icons "")
 foreach(size 32 192 512)
   set(icon ${SLIVO_WEB_SITE}/icon-${size}.png)

@@ -21,6 +21,8 @@ class WebTones final : public ToneOutput {
   // Takes and schedules every tone that starts within the lookahead. Called at every frame and
   // while the program waits, so that a long tune keeps playing.
   void pump();
+  // Whether a tone taken is still sounding, so that the next must be scheduled soon.
+  bool busy() { return tones_ != nullptr && busyUntil_ > now(); }
 
  private:
   // Seconds on the clock the tones are timed by: the audio clock once sound may be made, the

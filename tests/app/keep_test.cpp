@@ -22,6 +22,7 @@
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 #include "tests/support/generated_recording.h"
 
 namespace app::keep {
@@ -136,9 +137,10 @@ std::string keptRecording(long long frames, unsigned seed, std::int32_t* highest
   EXPECT_TRUE(reader->readHeader());
   platform::HeadlessFrontend headless(reader->pace());
   std::ostringstream out;
+  platform::StreamLineSink lines(out);
   Session session;
   session.replay = std::move(reader);
-  session.record = &out;
+  session.record = &lines;
   std::int32_t best = 0;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
     best = std::max(best, over.score);
@@ -185,8 +187,7 @@ TEST_F(KeptFolder, IsMadePrivateAndARunIsListedWithItsScore) {
   ASSERT_GT(highest, 0);
   auto run = folder->startRun(error);
   ASSERT_TRUE(run) << error;
-  run->stream() << text;
-  run->stream().flush();
+  run->lines().writeLine(text);
   EXPECT_FALSE(run->failure());
 
   const Table table = folder->read();
@@ -324,9 +325,8 @@ TEST_F(KeptFolder, AFailedWriteIsToldAndTheFileHoldsWholeLines) {
   tiny.rlim_cur = 100;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
   for (int i = 0; i < 40; ++i) {
-    run->stream() << "key " << i << " H\n";
-    run->stream().flush();
-    EXPECT_TRUE(run->stream().good());  // keeping never fails the recorder
+    // Keeping never fails the recorder.
+    EXPECT_TRUE(run->lines().writeLine("key " + std::to_string(i) + " H\n"));
   }
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
   ASSERT_TRUE(run->failure());

@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 #include "tests/support/generated_recording.h"
 
 namespace app {
@@ -61,7 +62,8 @@ Recorded record(const std::string& script) {
   Recorded recorded;
   Session session;
   session.replay = std::move(reader);
-  session.record = &out;
+  platform::StreamLineSink lines(out);
+  session.record = &lines;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
     recorded.games += "game " + std::to_string(over.number) + ": " + std::to_string(over.passes) +
                       " passes, score " + std::to_string(over.score) + "\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/recording/recording_writer.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/replay_machine.h"
 #include "platform/shared/screen_dump.h"
@@ -41,7 +43,8 @@ Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
-  session.record = record;
+  std::optional<platform::StreamLineSink> lines;
+  if (record != nullptr) session.record = &lines.emplace(*record);
   Outcome run;
   session.onGameOver = [&](const app::GameOver&, const game::GameState&) { ++run.gameOvers; };
   const app::SessionResult result = app::runSession(headless, std::move(session));
@@ -95,8 +98,9 @@ TEST(ProgramTest, TheQuestionsWaitIsToldWithoutChangingTheRun) {
     machine.keyAt(3, "H");
     machine.endAtFrame = 200;
     std::ostringstream out;
+    platform::StreamLineSink lines(out);
     app::Session session;
-    session.record = &out;
+    session.record = &lines;
     Run result;
     if (watch) {
       session.onQuestion = [&](bool waiting) {
@@ -138,7 +142,8 @@ LiveRun playLive(const game::Settings& settings,
   std::ostringstream out;
   app::Session session;
   session.settings = settings;
-  session.record = &out;
+  platform::StreamLineSink lines(out);
+  session.record = &lines;
   LiveRun run;
   session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
     run.scores += "game " + std::to_string(over.number) + ": " + std::to_string(over.passes) +
@@ -213,7 +218,8 @@ TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
     platform::HeadlessFrontend headless;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(script);
-    session.record = &out;
+    platform::StreamLineSink lines(out);
+    session.record = &lines;
     session.recordName = "run.rec";
     const app::SessionResult result = app::runSession(headless, std::move(session));
     EXPECT_EQ(result.status, 4);
@@ -263,7 +269,8 @@ TEST(ProgramTest, PastesRecordWhatTheGameReceivedAndReplayExactly) {
     live.keyAt(frame, "q");
   std::ostringstream recorded;
   app::Session session;
-  session.record = &recorded;
+  platform::StreamLineSink lines(recorded);
+  session.record = &lines;
   const app::SessionResult result = app::runSession(live, std::move(session));
   ASSERT_EQ(result.status, 0) << result.message;
   ASSERT_GE(result.games, 1);

@@ -20,7 +20,8 @@ const kTypes = {
 
 // Serves the files of `root` (no listing, nothing outside it) on a free port of 127.0.0.1.
 // close() stops it at once, open connections included, as a network that went away.
-export async function serveSite(root) {
+// `served`, if given, is told each file's name and the bytes sent for it.
+export async function serveSite(root, served = null) {
   const server = createServer(async (request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.resolve(root, '.' + (urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath));
@@ -32,6 +33,7 @@ export async function serveSite(root) {
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] ?? 'application/octet-stream' });
       response.end(body);
+      if (served) served(path.relative(root, file), body.length);
     } catch {
       response.writeHead(404).end();
     }

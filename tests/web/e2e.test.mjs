@@ -10,6 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -239,7 +240,11 @@ test('a program that does not load is told on the page, with what to do', async 
     { what: 'from a server', url: site.url, block: '**/slivo.js',
       says: /could not start: its program, slivo\.js, did not load\. Reload the page/ },
     { what: 'WebAssembly refused', url: site.url,
-      init: () => { WebAssembly.instantiate = () => Promise.reject(new Error('no room')); },
+      // Served, the program's WebAssembly is compiled as it arrives; either way is refused.
+      init: () => {
+        WebAssembly.instantiate = () => Promise.reject(new Error('no room'));
+        WebAssembly.instantiateStreaming = () => Promise.reject(new Error('no room'));
+      },
       says: /could not start: Error: no room\. Reload the page/ },
   ];
   for (const c of cases) {
@@ -808,6 +813,49 @@ test('offline: once loaded, the page plays with the network gone', async (t) => 
   }), [192, 192]);
 });
 
+test('a first visit fetches each file once, and the offline copy needs nothing more', async (t) => {
+  const served = new Map();
+  const own = await serveSite(kSite, (file, bytes) => served.set(file, [...(served.get(file) ?? []), bytes]));
+  t.after(() => own.close());
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
+  await page.goto(own.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready');
+  const twice = [...served].filter(([, sends]) => sends.length > 1).map(([file]) => file);
+  assert.deepEqual(twice, [], 'fetched more than once');
+  assert.ok(served.has('slivo.wasm'), 'the WebAssembly is a file of its own');
+  assert.ok(!served.has('slivo_wasm.js'), 'the copy for a page opened from disk is not loaded');
+  for (const licence of ['LICENSE.txt', 'COPYING.txt', 'FONT.txt']) assert.ok(!served.has(licence), licence);
+});
+
+test('no pad, no reading of pads; a pad that shows itself with Start answers the question', async () => {
+  const { page, errors } = await openGame({ init: [fixTheClock, () => {
+    window.padReads = 0;
+    window.fakePad = null;  // none until it is pressed
+    navigator.getGamepads = () => {
+      ++window.padReads;
+      return [window.fakePad, null, null, null];
+    };
+  }] });
+  await waitForQuestion(page);
+  const readsBefore = await page.evaluate(() => window.padReads);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.padReads), readsBefore, 'pads read with none there');
+  // A browser tells of a pad at its first press: that press is Start, held.
+  await page.evaluate(() => {
+    window.fakePad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                       buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: i === 9, value: i === 9 ? 1 : 0 })) };
+    window.dispatchEvent(new Event('gamepadconnected'));
+  });
+  await waitForFirstGame(page);
+  await page.evaluate(() => { window.fakePad.buttons[9].pressed = false; });
+  await page.evaluate(() => { window.fakePad.axes[0] = 1; });
+  await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn >= 23);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('offline: a new build replaces the copy the page kept', async (t) => {
   const folder = await mkdtemp(path.join(tmpdir(), 'slivo-site-'));
   t.after(() => rm(folder, { recursive: true, force: true }));
@@ -826,8 +874,14 @@ test('offline: a new build replaces the copy the page kept', async (t) => {
     const file = path.join(folder, name);
     await writeFile(file, (await readFile(file, 'utf8')).replace(from, to));
   };
+  const sha256 = async (name) =>
+    createHash('sha256').update(await readFile(path.join(folder, name))).digest('hex');
+  const oldPage = await sha256('index.html');
   await edit('index.html', '<title>Slivo</title>', '<title>Slivo, the next build</title>');
+  // The worker knows each file of its build by its hash.
+  const newPage = await sha256('index.html');
   await edit('service_worker.js', oldCache, `${oldCache}-next`);
+  await edit('service_worker.js', oldPage, newPage);
   await page.reload();
   // The browser looks for a new service worker at every load; the new one drops the old cache.
   const deadline = Date.now() + 30000;
