@@ -34,14 +34,16 @@ class FollowedFile {
 
   // Nothing, with `error` set, when `path` cannot be opened.
   static std::unique_ptr<FollowedFile> open(const std::string& path, std::string& error);
-  ~FollowedFile();
+  // Virtual, so that the reader reaches the file's calls only through an object that open made:
+  // a build that never follows a file links none of them (followed_file.cpp).
+  virtual ~FollowedFile();
   FollowedFile(const FollowedFile&) = delete;
   FollowedFile& operator=(const FollowedFile&) = delete;
 
   // Up to `size` bytes into `data`, waiting for them while following: kData with `count` set,
   // kEnd at the end of a file no longer followed (or of a pipe whose writer closed it), kStopped
   // once `keepWaiting` said so (and for every read after), kFault with fault() set.
-  Got read(char* data, std::size_t size, std::size_t& count);
+  virtual Got read(char* data, std::size_t size, std::size_t& count);
   // From now on the end of the file is its end (after the end line: nothing more is coming).
   void stopFollowing() { following_ = false; }
   bool following() const { return following_; }
