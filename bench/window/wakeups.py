@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """How often `slivo --window` wakes up, under Xvfb with openbox: waiting at the first question,
-playing, and minimised.
+playing (untouched, then with a G, which only stops the skier, typed every second), and minimised.
 
 A wake-up is a context switch of any of the program's threads: the voluntary and nonvoluntary
 switches of /proc/PID/task/*/status, summed over the threads, read at the start and the end of each
@@ -20,6 +20,8 @@ import time
 
 from bench_xvfb import split_arguments, start_xvfb
 
+KINDS = ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")
+
 
 def switches(pid):
     total = 0
@@ -27,7 +29,7 @@ def switches(pid):
         try:
             with open(status) as lines:
                 for line in lines:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    if line.startswith(KINDS):
                         total += int(line.split()[1])
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
@@ -74,7 +76,8 @@ def main():
         xdo("key", "Return")
         entered = time.monotonic()
         time.sleep(1.0)
-        playing = over(game.pid, seconds, lambda: xdo("key", "G"))
+        playing = over(game.pid, seconds)
+        keyed = over(game.pid, seconds, lambda: xdo("key", "G"))
 
         # Minimised, the game stands still: the frames recorded are those played until now.
         xdo("windowminimize", "--sync", window)
@@ -92,7 +95,8 @@ def main():
         frames = [int(line.split()[1]) for line in lines if line.startswith("end ")]
     pace = frames[-1] / played if frames else float("nan")
     print(f"wake-ups a second, {seconds:.0f} s each: at the question {question:.1f}; "
-          f"playing {playing:.1f} ({playing / pace:.2f} a frame at {pace:.2f} frames a second); "
+          f"playing {playing:.1f} ({playing / pace:.2f} a frame at {pace:.2f} frames a second), "
+          f"with a G typed every second {keyed:.1f} ({keyed / pace:.2f} a frame); "
           f"minimised {minimised:.1f}")
 
 

@@ -26,6 +26,7 @@ WindowPresenter::WindowPresenter(SDL_Window* window, bool squarePixels, bool int
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                                surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+      x11_ = std::make_unique<X11SurfaceSender>(window_);
       return;
     }
   }
@@ -131,8 +132,10 @@ void WindowPresenter::showOnSurface(const std::vector<std::uint32_t>& pixels,
   });
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (full) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (!updated.empty()) {
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    if (!x11_->send(surface, &whole, 1)) SDL_UpdateWindowSurface(window_);
+  } else if (!updated.empty() &&
+             !x11_->send(surface, updated.data(), static_cast<int>(updated.size()))) {
     SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
   }
 }
