@@ -46,10 +46,10 @@ bool X11SurfaceSender::send(SDL_Surface* surface, const SDL_Rect* rects, int cou
 #if defined(SLIVO_WINDOW_X11)
   if (display_ == nullptr || surface->format->BytesPerPixel != 4) return false;
   auto* display = static_cast<Display*>(display_);
-  XImage* image = XCreateImage(display, static_cast<Visual*>(visual_),
-                               static_cast<unsigned>(depth_), ZPixmap, 0,
-                               static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
-                               static_cast<unsigned>(surface->h), 32, surface->pitch);
+  XImage* image =
+      XCreateImage(display, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap,
+                   0, static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                   static_cast<unsigned>(surface->h), 32, surface->pitch);
   if (image == nullptr) return false;
   // The pixels are in this processor's order; the library converts for a server of the other.
   image->byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
