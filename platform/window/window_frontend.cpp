@@ -16,7 +16,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/error_report.h"
@@ -34,6 +33,7 @@
 #include "platform/window/window_presenter.h"
 #include "platform/window/window_screenshot.h"
 #include "platform/window/window_system_watch.h"
+#include "platform/window/window_wait.h"
 
 namespace platform {
 namespace window {
@@ -41,8 +41,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While waiting, the window is looked at this often (expose, resize, close, a key in waitInput).
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// Minimised, the window waits for the window system to show it again; this only bounds the wait,
+// should that news never come.
+constexpr auto kMinimisedCheck = std::chrono::seconds(1);
+// At the question, pads are read at this interval while any is connected (they send nothing that
+// ends a wait), and otherwise once a second to notice one plugged in.
+constexpr auto kPadReading = std::chrono::milliseconds(50);
+constexpr auto kPadArrival = std::chrono::seconds(1);
 constexpr int kStatusWindowSystemLost = console::exitStatusForSignal(SIGHUP);
 
 bool isSet(const char* name) {
@@ -150,11 +155,15 @@ class WindowFrontend final : public console::Machine {
   // The note of FrontendOptions::note, in the title and in the border below the picture.
   void showNote();
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+  // When the pads must next be read while the question waits.
+  Clock::time_point padsDue(Clock::time_point now) const;
 
   FrontendOptions options_;
   std::unique_ptr<ToneOutput> tones_;
   std::unique_ptr<GamepadInput> gamepads_;
   std::string deviceWarning_;
+  // Before signals_, so that no signal can reach the wait once it has gone.
+  std::optional<WindowWait> wait_;
   std::optional<EndSignals> signals_;
 
   SDL_Window* window_ = nullptr;
@@ -203,7 +212,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
     throw console::ProgramEnd{console::kExitRefused,
                               "slivo: no window system answers at " + windowSystemNames()};
   }
-  signals_.emplace();
+  signals_.emplace(&WindowWait::wake);
   auto fail = [this](const std::string& what) {
     const std::string message = "slivo: cannot open a window: " + what + ": " + SDL_GetError();
     if (window_) SDL_DestroyWindow(window_);
@@ -223,6 +232,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
                              size.height, flags);
   if (!window_) fail("no window");
   watch_.emplace(window_);
+  wait_.emplace(window_);
   setIcon();
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
@@ -261,6 +271,7 @@ WindowFrontend::~WindowFrontend() {
   tones_.reset();
   gamepads_.reset();
   signals_.reset();
+  wait_.reset();
   SDL_StopTextInput();
   presenter_.reset();
   // Closing a window waits for the window system to say it is gone, which a lost one never does;
@@ -454,7 +465,7 @@ void WindowFrontend::waitFrame() {
     // A minimised window holds the game: no frames pass, so its clock stands still.
     if (minimized()) {
       paused = true;
-      std::this_thread::sleep_for(kPollInterval);
+      wait_->sleepUntil(now + kMinimisedCheck);
       continue;
     }
     if (paused) {
@@ -463,7 +474,7 @@ void WindowFrontend::waitFrame() {
     }
     if (now >= deadline) return;
     const auto blinkAt = keepBlinking();
-    std::this_thread::sleep_until(std::min({deadline, now + kPollInterval, blinkAt}));
+    wait_->sleepUntil(std::min(deadline, blinkAt));
   }
 }
 
@@ -491,9 +502,8 @@ void WindowFrontend::waitInput(console::InputSink& sink, std::int64_t /*frame*/)
   for (;;) {
     takeAllEvents(counting, true);
     if (counting.delivered() > 0) return;
-    const auto now = Clock::now();
     const auto blinkAt = keepBlinking();
-    std::this_thread::sleep_until(std::min(now + kPollInterval, blinkAt));
+    wait_->sleepUntil(std::min(padsDue(Clock::now()), blinkAt));
   }
 }
 
@@ -515,6 +525,14 @@ void WindowFrontend::restoreTitle() {
   if (!titleBackAt_ || Clock::now() < *titleBackAt_) return;
   titleBackAt_.reset();
   SDL_SetWindowTitle(window_, title().c_str());
+}
+
+Clock::time_point WindowFrontend::padsDue(Clock::time_point now) const {
+  if (dynamic_cast<const NoGamepads*>(gamepads_.get()) != nullptr) return Clock::time_point::max();
+  // Pads of another driver than SDL's are not known to be absent.
+  const bool connected = SDL_WasInit(SDL_INIT_JOYSTICK) == 0 || SDL_NumJoysticks() > 0;
+  return now + (connected ? std::chrono::duration_cast<Clock::duration>(kPadReading)
+                          : std::chrono::duration_cast<Clock::duration>(kPadArrival));
 }
 
 Capture WindowFrontend::capture() {

@@ -21,13 +21,15 @@ vga::RowRange sourceRows(int first, int last) {
 
 WindowPresenter::WindowPresenter(SDL_Window* window, bool squarePixels, bool integerScale)
     : window_(window), squarePixels_(squarePixels), integerScale_(integerScale) {
+  // The surface as it is: without this SDL would put a renderer (OpenGL) behind it, and behind
+  // the software renderer too, which draws on the surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const char* chosenDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosenDriver == nullptr || *chosenDriver == '\0') {
-    // The surface as it is: without this SDL would put a renderer (OpenGL) behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                                surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+      x11_ = std::make_unique<X11SurfaceSender>(window_);
       return;
     }
   }
@@ -146,8 +148,10 @@ void WindowPresenter::showOnSurface(const std::vector<std::uint32_t>& pixels,
   });
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (full) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (!updated.empty()) {
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    if (!x11_->send(surface, &whole, 1)) SDL_UpdateWindowSurface(window_);
+  } else if (!updated.empty() &&
+             !x11_->send(surface, updated.data(), static_cast<int>(updated.size()))) {
     SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
   }
 }

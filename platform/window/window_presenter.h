@@ -6,12 +6,14 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/window/window_geometry.h"
+#include "platform/window/window_x11_image.h"
 
 namespace platform::window {
 
@@ -77,6 +79,7 @@ class WindowPresenter {
   bool bandChanged_ = false;            // since it was last put in noteTexture_
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
+  std::unique_ptr<X11SurfaceSender> x11_;  // with the surface: how it reaches an X window
 };
 
 }  // namespace platform::window

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -335,6 +336,20 @@ TEST(WindowFrontend, ClosingTheWindowEndsTheProgramWithStatusZero) {
   RecordingSink sink;
   machine->waitInput(sink, 0);
   EXPECT_EQ(sink.endStatus, 0);
+}
+
+// The surface and SDL's software renderer both draw on the processor: neither may bring in an
+// OpenGL (on machines without a graphics driver a software one, with dozens of threads).
+TEST(WindowFrontend, LoadsNoOpenGl) {
+  auto machine = openWindow(quietOptions());
+  machine->present(samplePage(), {}, 1);
+  std::ifstream maps("/proc/self/maps");
+  ASSERT_TRUE(maps.is_open());
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* library : {"libGL", "libEGL", "libGLES", "swrast", "libLLVM"})
+      EXPECT_EQ(line.find(library), std::string::npos) << line;
+  }
 }
 
 TEST(WindowFrontend, RefusesWithoutAWindowSystem) {
