@@ -108,24 +108,13 @@ std::string loadFailure(const std::string& path, const char* complaint) {
   if (complaint == nullptr) return platform::quoted(path) + ": cannot be opened";
   std::string_view rest(complaint);
   std::string out;
-  auto escaped = [&out](std::string_view text) {
-    for (char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 0x20 && byte < 0x7F) {
-        out += c;
-      } else {
-        out += "\\x";
-        appendHexByte(out, byte);
-      }
-    }
-  };
   // The loader starts with the path it was given, and may name it again further on.
   for (std::size_t at; !path.empty() && (at = rest.find(path)) != std::string_view::npos;) {
-    escaped(rest.substr(0, at));
+    appendEscaped(out, rest.substr(0, at));
     out += platform::quoted(path);
     rest.remove_prefix(at + path.size());
   }
-  escaped(rest);
+  appendEscaped(out, rest);
   return out;
 }
 

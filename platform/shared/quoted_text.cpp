@@ -21,10 +21,7 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string quoted(std::string_view text) {
-  const bool cut = text.size() > kMaxQuotedBytes;
-  if (cut) text = text.substr(0, kMaxQuotedBytes);
-  std::string out = "'";
+void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {
@@ -34,6 +31,13 @@ std::string quoted(std::string_view text) {
       appendHexByte(out, byte);
     }
   }
+}
+
+std::string quoted(std::string_view text) {
+  const bool cut = text.size() > kMaxQuotedBytes;
+  if (cut) text = text.substr(0, kMaxQuotedBytes);
+  std::string out = "'";
+  appendEscaped(out, text);
   out += "'";
   if (cut) out += "...";
   return out;

@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxQuotedBytes = 60;
 // first kMaxQuotedBytes bytes and gets "..." after the closing quote.
 std::string quoted(std::string_view text);
 
+// `text` appended to `out` with every byte that is not printable ASCII written \xHH, neither quoted
+// nor cut: for a longer message of outside text, such as a loader's, that names things itself.
+void appendEscaped(std::string& out, std::string_view text);
+
 // Two upper-case hex digits of `byte`, appended.
 void appendHexByte(std::string& out, unsigned char byte);
 // The value of a hex digit (either case), or -1.
