@@ -26,21 +26,12 @@ const Module& module() {
     // The first candidate that is there and loads; else the first failure, or where it was looked
     // for.
     Module m;
-    std::string lookedIn;
-    for (const std::string& path : moduleCandidates()) {
-      if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
-        lookedIn += (lookedIn.empty() ? "" : " or ") + platform::quoted(path);
-        continue;
-      }
-      std::string error;
-      m.factories = load(path, error);
-      if (m.factories != nullptr) {
-        m.error.clear();
-        return m;
-      }
-      if (m.error.empty()) m.error = error;
-    }
-    if (m.error.empty()) m.error = "no " + lookedIn;
+    m.factories = static_cast<const Factories*>(findModule(
+        kFileName,
+        [](const std::string& path, std::string& error) -> const void* {
+          return load(path, error);
+        },
+        m.error));
     return m;
   }();
   return loaded;
@@ -49,15 +40,10 @@ const Module& module() {
 }  // namespace
 
 const Factories* load(const std::string& path, std::string& error) {
-  if (path.find('/') != std::string::npos && !checkModuleFile(path, error)) return nullptr;
-  // Every symbol is bound now, so that a module that does not fit this program fails here rather
-  // than in the middle of a game.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    error = loadFailure(path, dlerror());
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, kEntryName));
+  const OpenedModule opened = openModule(path, kEntryName, error);
+  if (opened.handle == nullptr) return nullptr;
+  void* handle = opened.handle;
+  auto entry = reinterpret_cast<Entry>(opened.entry);
   const Factories* factories = entry != nullptr ? entry() : nullptr;
   if (factories == nullptr || factories->interfaceVersion != kInterfaceVersion) {
     error = platform::quoted(path) + " is not this program's SDL module";

@@ -2,6 +2,8 @@
 // Checking a module's ELF headers against the file's size, and where to look for it.
 #include "platform/shared/module_file.h"
 
+#include <dlfcn.h>
+
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -131,6 +133,34 @@ std::vector<std::string> moduleCandidates(const std::string& fileName) {
   if (installed.string() != candidates.front()) candidates.push_back(installed.string());
 #endif
   return candidates;
+}
+
+OpenedModule openModule(const std::string& path, const char* entryName, std::string& error) {
+  if (path.find('/') != std::string::npos && !checkModuleFile(path, error)) return {};
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = loadFailure(path, dlerror());
+    return {};
+  }
+  return {handle, dlsym(handle, entryName)};
+}
+
+const void* findModule(const std::string& fileName,
+                       const std::function<const void*(const std::string&, std::string&)>& load,
+                       std::string& error) {
+  std::string firstFailure;
+  std::string lookedIn;
+  for (const std::string& path : moduleCandidates(fileName)) {
+    if (path.find('/') != std::string::npos && access(path.c_str(), F_OK) != 0) {
+      lookedIn += (lookedIn.empty() ? "" : " or ") + platform::quoted(path);
+      continue;
+    }
+    std::string failure;
+    if (const void* found = load(path, failure)) return found;
+    if (firstFailure.empty()) firstFailure = failure;
+  }
+  error = firstFailure.empty() ? "no " + lookedIn : firstFailure;
+  return nullptr;
 }
 
 }  // namespace platform

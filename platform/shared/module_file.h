@@ -4,6 +4,7 @@
 // mapped past its end and faults the first time the loader touches the missing part.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,23 @@ std::string loadFailure(const std::string& path, const char* complaint);
 // installation still finds it. Just the file name, for dlopen's own search, when the program's
 // file cannot be told.
 std::vector<std::string> moduleCandidates(const std::string& fileName);
+
+// A module opened: its handle and the address of its entry point (null when it has none).
+struct OpenedModule {
+  void* handle = nullptr;
+  void* entry = nullptr;
+};
+
+// Opens the module at `path` (its file checked first when it is a path), every symbol bound at
+// once, so that a module that does not fit this program fails here rather than in the middle of
+// a game. A null handle, with `error` set, when it cannot be opened.
+OpenedModule openModule(const std::string& path, const char* entryName, std::string& error);
+
+// Tries `load` on each of moduleCandidates(fileName) that is there (or is a bare name), and gives
+// the first that loads. Nothing, with `error` set to the first failure, or to where the module was
+// looked for, when none does.
+const void* findModule(const std::string& fileName,
+                       const std::function<const void*(const std::string&, std::string&)>& load,
+                       std::string& error);
 
 }  // namespace platform
