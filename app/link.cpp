@@ -145,8 +145,9 @@ bool isLink(std::string_view text) {
 }
 
 std::optional<std::string> pageAddressFault(std::string_view address) {
-  const std::string refusal = "--page takes an http:// or https:// address without a fragment, not " +
-                              platform::quoted(address);
+  const std::string refusal =
+      "--page takes an http:// or https:// address without a fragment, not " +
+      platform::quoted(address);
   std::string_view rest;
   for (std::string_view scheme : {"http://", "https://"}) {
     if (address.size() < scheme.size()) continue;
@@ -169,8 +170,8 @@ std::optional<std::string> pageAddressFault(std::string_view address) {
 std::optional<std::string> linkTo(std::string_view page,
                                   std::string_view recording,
                                   std::string& error) {
-  std::string link = std::string(page) + std::string(kLinkMark) +
-                     encodeBase64url(deflateRaw(recording));
+  std::string link =
+      std::string(page) + std::string(kLinkMark) + encodeBase64url(deflateRaw(recording));
   if (link.size() > kMaxLinkBytes) {
     error = tooLong(link.size());
     return std::nullopt;
@@ -182,8 +183,7 @@ std::optional<std::string> recordingOfLink(std::string_view link, std::string& e
   const std::string_view fragment = link.substr(link.find(kLinkMark) + kLinkMark.size());
   const std::optional<std::string> deflated = decodeBase64url(fragment);
   if (!deflated) {
-    error =
-        "the link: what follows #r= is not base64url (A-Z, a-z, 0-9, - and _, without padding)";
+    error = "the link: what follows #r= is not base64url (A-Z, a-z, 0-9, - and _, without padding)";
     return std::nullopt;
   }
   std::string text;
