@@ -71,9 +71,9 @@ TEST(LinkTest, Base64urlEncodesEveryLengthAndBothOfItsOwnCharacters) {
   };
   const std::vector<Case> cases = {
       {"", ""},
-      {"f", "Zg"},       // one byte left: two characters
-      {"fo", "Zm8"},     // two bytes left: three
-      {"foo", "Zm9v"},   // none left
+      {"f", "Zg"},      // one byte left: two characters
+      {"fo", "Zm8"},    // two bytes left: three
+      {"foo", "Zm9v"},  // none left
       {"foob", "Zm9vYg"},
       {"\xFB\xFF", "-_8"},  // 62 and 63 are - and _, where base64 has + and /
       {"\xFF\xFF\xFF", "____"},
@@ -100,12 +100,12 @@ TEST(LinkTest, Base64urlRefusesWhatNoEncodingGives) {
            "Zm8=",    // padding
            "Zm9v+w",  // base64's own characters
            "Zm9v/w",
-           "Zm 9v",       // a space
-           "Zm9v\n",      // a newline
-           "Z",           // one character carries no byte
-           "Zm9vY",       // nor does a fifth
-           "Zh",          // bits left over that are not zero
-           "Zm9",         // (Zm8 is "fo")
+           "Zm 9v",         // a space
+           "Zm9v\n",        // a newline
+           "Z",             // one character carries no byte
+           "Zm9vY",         // nor does a fifth
+           "Zh",            // bits left over that are not zero
+           "Zm9",           // (Zm8 is "fo")
            "Zm9v\xC3\xA9",  // not ASCII
            std::string("Zm\0v", 4),
        }) {
@@ -161,10 +161,10 @@ TEST(LinkTest, TheGoldenRecordingsComeBackFromTheirLinksByteForByte) {
     ASSERT_TRUE(link.has_value()) << name << ": " << error;
     EXPECT_TRUE(link->starts_with(std::string(kPage) + "#r=")) << name;
     EXPECT_LE(link->size(), app::kMaxLinkBytes) << name;
-    EXPECT_EQ(link->find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
-                  std::string(kPage).size() + 3),
-              std::string::npos)
+    EXPECT_EQ(
+        link->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
+                                std::string(kPage).size() + 3),
+        std::string::npos)
         << name;
     const std::optional<std::string> back = app::recordingOfLink(*link, error);
     ASSERT_TRUE(back.has_value()) << name << ": " << error;
@@ -203,8 +203,7 @@ TEST(LinkTest, ALinkThatIsNotAWholeRecordingIsRefusedWithOneLine) {
   }
   // A bomb exactly at the limit inflates, and is then refused only for not being a recording.
   std::string error;
-  EXPECT_FALSE(
-      app::recordingOfLink(linkOf(deflatedZeros(app::kMaxLinkedRecordingBytes)), error));
+  EXPECT_FALSE(app::recordingOfLink(linkOf(deflatedZeros(app::kMaxLinkedRecordingBytes)), error));
   EXPECT_TRUE(error.starts_with("the link holds no valid recording")) << error;
 }
 
@@ -219,12 +218,12 @@ TEST(LinkTest, ARecordingTooLongForALinkIsToldToBeSharedAsAFile) {
   // The limit is the link's length, the page's address included.
   const std::string short_recording = "slivo-recording 1\nkey 0 N\nend 1\n";
   const std::string link = *app::linkTo("", short_recording, error);
-  EXPECT_TRUE(app::linkTo(std::string(app::kMaxLinkBytes - link.size(), 'a'), short_recording,
-                          error)
-                  .has_value());
-  EXPECT_FALSE(app::linkTo(std::string(app::kMaxLinkBytes - link.size() + 1, 'a'),
-                           short_recording, error)
-                   .has_value());
+  EXPECT_TRUE(
+      app::linkTo(std::string(app::kMaxLinkBytes - link.size(), 'a'), short_recording, error)
+          .has_value());
+  EXPECT_FALSE(
+      app::linkTo(std::string(app::kMaxLinkBytes - link.size() + 1, 'a'), short_recording, error)
+          .has_value());
 }
 
 TEST(LinkTest, TheFileToLinkMustBeARecording) {
@@ -257,16 +256,16 @@ TEST(LinkTest, TheFileToLinkMustBeARecording) {
 }
 
 TEST(LinkTest, OnlyAnHttpAddressWithoutAFragmentIsAPage) {
-  for (const char* page : {"https://example.org/play/", "http://example.org/play/",
-                           "https://example.org", "HTTPS://example.org/p?x=1",
-                           "http://localhost:8000/"}) {
+  for (const char* page :
+       {"https://example.org/play/", "http://example.org/play/", "https://example.org",
+        "HTTPS://example.org/p?x=1", "http://localhost:8000/"}) {
     EXPECT_FALSE(app::pageAddressFault(page).has_value()) << page;
   }
-  for (const std::string& page : std::vector<std::string>{"", "example.org/play/", "ftp://example.org/", "https://",
-                                 "https:///play/", "https://example.org/#r=", "https://example.org/#",
-                                 "https://example.org/a b", "https://example.org/\n",
-                                 "https://example.org/\xC3\xA9", "javascript:alert(1)",
-                                 "file:///tmp/"}) {
+  for (const std::string& page : std::vector<std::string>{
+           "", "example.org/play/", "ftp://example.org/", "https://", "https:///play/",
+           "https://example.org/#r=", "https://example.org/#", "https://example.org/a b",
+           "https://example.org/\n", "https://example.org/\xC3\xA9", "javascript:alert(1)",
+           "file:///tmp/"}) {
     const std::optional<std::string> fault = app::pageAddressFault(page);
     ASSERT_TRUE(fault.has_value()) << page;
     EXPECT_TRUE(fault->starts_with("--page takes an http:// or https:// address")) << *fault;
