@@ -19,6 +19,7 @@
 #include "app/export.h"
 #include "app/frontends.h"
 #include "app/keep/kept_games.h"
+#include "app/link.h"
 #include "app/options.h"
 #include "app/process_start.h"
 #include "app/session.h"
@@ -99,6 +100,21 @@ Outcome verify(const std::string& path) {
         verification.warning + (outcome.message.empty() ? "" : "\n") + outcome.message;
   }
   return outcome;
+}
+
+// --link FILE [--page URL]: the link on stdout, one line.
+Outcome shareLink(const Options& o) {
+  const std::string page = o.page.value_or(SLIVO_PAGE_URL);
+  if (auto fault = pageAddressFault(page)) {
+    return {console::kExitRefused,
+            "slivo: " + (o.page ? *fault : "this build's page is not an address: " + *fault)};
+  }
+  if (o.linkFile->empty())
+    return {console::kExitRefused, "slivo: --link needs a file name, not an empty one"};
+  std::string error;
+  const std::optional<std::string> made = linkOfFile(*o.linkFile, page, error);
+  if (!made) return {console::kExitRefused, "slivo: " + error};
+  return writeOut(*made + "\n");
 }
 
 // --scores [--last]: the kept games, each replayed before it is listed; a file that does not hold
@@ -194,10 +210,24 @@ Outcome run(const Options& o) {
     if (o.playFile->empty())
       return {console::kExitRefused, "slivo: --play needs a file name, not an empty one"};
     Outcome refusal;
-    const std::optional<std::string> kept = keptFile(*o.playFile, refusal);
-    if (refusal.status != 0) return refusal;
-    session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
-    if (!session.replay) return refusal;
+    if (isLink(*o.playFile)) {
+      // Read whole and checked before the frontend starts: a bad link is one line on a plain
+      // terminal.
+      if (o.follow) return {console::kExitRefused, "slivo: --follow goes with a file, not a link"};
+      std::string error;
+      std::optional<std::string> text = recordingOfLink(*o.playFile, error);
+      if (!text) return {console::kExitRefused, "slivo: " + error};
+      session.replay = std::make_unique<platform::RecordingReader>(
+          std::make_unique<platform::TextSource>(std::move(*text)), "the link");
+      if (!session.replay->readHeader()) {
+        return {console::kExitRefused, "slivo: the link: " + session.replay->error().text()};
+      }
+    } else {
+      const std::optional<std::string> kept = keptFile(*o.playFile, refusal);
+      if (refusal.status != 0) return refusal;
+      session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
+      if (!session.replay) return refusal;
+    }
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
   session.pace = userPace;
@@ -332,6 +362,10 @@ Outcome run(const Options& o) {
 
 // --export OUT: a capture of the replay, with a progress bar on a terminal's stderr.
 Outcome exportCapture(const Options& o) {
+  if (isLink(*o.playFile)) {
+    return {console::kExitRefused,
+            "slivo: --export takes a recording file, not a link (slivo --play LINK replays it)"};
+  }
   ExportRequest request;
   request.recording = *o.playFile;
   request.output = *o.exportFile;
@@ -400,6 +434,8 @@ int main(int argc, char** argv) {
       outcome = scores(*options);
     } else if (options->exportFile) {
       outcome = exportCapture(*options);
+    } else if (options->linkFile) {
+      outcome = shareLink(*options);
     } else if (options->verifyFile) {
       outcome = verify(*options->verifyFile);
     } else {

@@ -186,6 +186,26 @@ const Spec kSpecs[] = {
      },
      {},
      false},
+    {"link",
+     "FILE",
+     "print a link to the browser page that carries the whole\n"
+     "recording FILE and replays it there",
+     [](Options& o, const std::string& value, std::string&) {
+       o.linkFile = value;
+       return true;
+     },
+     {},
+     false},
+    {"page",
+     "URL",
+     "the page a link made by --link opens (default: the page\n"
+     "of this build's home page)",
+     [](Options& o, const std::string& value, std::string&) {
+       o.page = value;
+       return true;
+     },
+     {},
+     false},
     {"scores",
      nullptr,
      "list the best kept games, each proved by replaying it\n"
@@ -432,6 +452,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
       std::any_of(given.begin(), given.end(), [](const auto& g) { return g.first->plays; });
   if (o.verifyFile && playing) {
     error = "--verify FILE takes no other option";
+    return std::nullopt;
+  }
+  if (o.page && !o.linkFile) {
+    error = "--page goes with --link FILE";
+    return std::nullopt;
+  }
+  if (o.linkFile && (playing || o.verifyFile || o.scores || o.lastRuns)) {
+    error = "--link FILE takes no other option but --page";
     return std::nullopt;
   }
   if (o.lastRuns && !o.scores) {

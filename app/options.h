@@ -29,9 +29,11 @@ struct Options {
   std::optional<std::string> playFile;
   std::optional<SeekPosition> at;  // with playFile; with exportFile the picture's frame
   std::optional<std::string> verifyFile;
-  bool noKeep = false;                      // the run is not kept in the folder of games
-  bool scores = false;                      // --scores: the table of kept games
-  bool lastRuns = false;                    // --last: the table lists the last runs
+  std::optional<std::string> linkFile;  // --link: print a link to the page carrying this recording
+  std::optional<std::string> page;      // --page: the page's address for --link
+  bool noKeep = false;                  // the run is not kept in the folder of games
+  bool scores = false;                  // --scores: the table of kept games
+  bool lastRuns = false;                // --last: the table lists the last runs
   std::optional<std::string> exportFile;    // a capture of the replay, its kind by the extension
   std::optional<SeekPosition> from, to;     // with exportFile: the span
   std::optional<std::pair<int, int>> size;  // --size WxH of the captured pictures

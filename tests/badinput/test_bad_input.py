@@ -8,8 +8,10 @@ last line, a byte-order mark, any length) play with at most one warning line.
   SLIVO=path/to/slivo python3 tests/badinput/test_bad_input.py -v
 """
 
+import base64
 import os
 import pty
+import random
 import select
 import shutil
 import subprocess
@@ -17,6 +19,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
 # A game this table starts is kept: in a folder of its own, never the user's.
@@ -364,6 +367,64 @@ class BadInputTest(unittest.TestCase):
                 result = run(args)
                 self.assertRefused(result.returncode, result.stdout, result.stderr, expected)
                 self.assertUntouched({"good.rec": HEADER + b"key 0 N\nkey 0 \\r\nend 5\n"})
+
+    def test_links_refused(self):
+        """--link of a file that cannot be linked, --play of a link that holds no recording: each
+        one line, before any frontend starts (so the live cases need no terminal either)."""
+        def carrying(raw):
+            return ("https://example.org/play/#r=" +
+                    base64.urlsafe_b64encode(raw).decode("ascii").rstrip("="))
+
+        def deflated(data):
+            deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+            return deflate.compress(data) + deflate.flush()
+
+        def link(data):
+            return carrying(deflated(data))
+
+        good = HEADER + b"key 0 N\nkey 0 \\r\nend 5\n"
+        recording = self.write("good.rec", good)
+        bad = self.write("bad.rec", HEADER + b"jump 3 F\n")
+        keys = random.Random(5)
+        long_game = HEADER + b"key 0 N\nkey 0 \\r\n" + b"".join(
+            b"key %d %s\n" % (frame, keys.choice([b"F", b"G", b"H"]))
+            for frame in range(1, 200000, 3))
+        too_long = self.write("long.rec", long_game)
+        deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+        zeros = bytes(1 << 20)
+        bomb = b"".join(deflate.compress(zeros) for _ in range(65)) + deflate.flush()
+        bomb_link = carrying(bomb)
+        cut = carrying(deflated(good)[:-4])
+        cases = [
+            (["--link", bad], "'" + bad + "': line 3: unknown record 'jump'"),
+            (["--link", self.path("missing.rec")], "cannot open: No such file or directory"),
+            (["--link", too_long], "share the file itself"),
+            (["--link", recording, "--page", "ftp://example.org/"],
+             "--page takes an http:// or https:// address without a fragment, not "
+             "'ftp://example.org/'"),
+            (["--link", recording, "--page", "https://example.org/#x"], "without a fragment"),
+            (["--play", link(good) + "="], "the link: what follows #r= is not base64url"),
+            (["--play", link(good) + "!", "--headless"], "not base64url"),
+            (["--play", cut, "--headless"], "the link: its recording is cut short or damaged"),
+            (["--play", cut], "the link: its recording is cut short or damaged"),
+            (["--play", bomb_link, "--headless"], "the link: its recording inflates past 64 MiB"),
+            (["--play", link(b"hello\n"), "--headless"],
+             "the link holds no valid recording: line 1: not a recording"),
+            (["--play", link(good), "--export", self.path("a.png")], "not a link"),
+        ]
+        for args, expected in cases:
+            with self.subTest(" ".join(a[:60] for a in args)):
+                result = run(args)
+                self.assertRefused(result.returncode, result.stdout, result.stderr, expected)
+        self.assertFalse(os.path.exists(self.path("a.png")))
+
+        # And a good one: one line on stdout, which replays as the file does.
+        made = run(["--link", recording, "--page", "https://example.org/play/"])
+        self.assertEqual((made.returncode, made.stderr), (0, b""))
+        self.assertEqual(made.stdout.decode("ascii"), link(good) + "\n")
+        played = run(["--play", made.stdout.decode("ascii").strip(), "--headless"])
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertEqual(played.stdout, run(["--play", recording, "--headless"]).stdout)
 
     def test_outside_text_is_quoted_in_messages(self):
         """Option values and file names reach stderr quoted: no escape sequence, no line break."""
