@@ -90,10 +90,8 @@ add_dependencies(slivo_web_site slivo_web_icons)
 
 # The whole program for node, reading real files: a replay played headless there must give the
 # same screen dump as the native build (tests/web/golden_in_node.sh).
-add_executable(slivo_node ${PROJECT_SOURCE_DIR}/app/main.cpp ${PROJECT_SOURCE_DIR}/app/frontends.cpp
-                          ${PROJECT_SOURCE_DIR}/app/process_start.cpp)
-target_link_libraries(slivo_node PRIVATE slivo_app slivo_keep slivo_no_export slivo_devices)
-slivo_link_frontends(slivo_node)
+add_executable(slivo_node ${PROJECT_SOURCE_DIR}/app/node_main.cpp)
+target_link_libraries(slivo_node PRIVATE slivo_app)
 target_compile_definitions(slivo_node PRIVATE SLIVO_VERSION="${PROJECT_VERSION}")
 slivo_set_options(slivo_node)
 set_target_properties(slivo_node PROPERTIES

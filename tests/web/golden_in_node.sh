@@ -6,11 +6,11 @@
 set -euo pipefail
 build=$1
 golden=$2
-# Exit status 77: skipped, when the replay code does not build with emscripten's C++ library.
+# The page's build configured, so a program for node that does not build is a fault, not a skip.
 if ! cmake --build "$build" --target slivo_node -j "$(nproc)" >"$build/slivo_node.log" 2>&1; then
-  echo "skipped: the program does not build for node; see $build/slivo_node.log"
+  echo "the program does not build for node; see $build/slivo_node.log"
   grep -m3 'error:' "$build/slivo_node.log" || true
-  exit 77
+  exit 1
 fi
 failed=0
 for recording in "$golden"/*.rec; do
