@@ -190,6 +190,129 @@
     });
   }
 
+  // --- Screenshot, and recordings to watch: a file opened or dropped, a link ---
+
+  const notice = document.getElementById('notice');
+  const say = function(text) {
+    notice.textContent = text;
+    layout();
+  };
+  const stamp = function() {
+    const now = new Date();
+    const two = function(n) { return String(n).padStart(2, '0'); };
+    return 'slivo-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+  };
+
+  document.getElementById('shot').addEventListener('click', function() {
+    canvas.toBlob(function(blob) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = stamp() + '.png';
+      link.click();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+    });
+  });
+
+  // The program takes the recording at its next look (slivo_web.js) and replays it as a new run.
+  function offer(text, name) {
+    window.slivoOffered = {text: text, name: name};
+    window.dispatchEvent(new Event('slivo-offer'));
+  }
+
+  // No recording comes near this; a link's data must not take the tab's memory (a deflate bomb).
+  const kMaxRecordingBytes = 64 << 20;
+  function openFile(file) {
+    if (!file) return;
+    if (file.size > kMaxRecordingBytes) {
+      say(file.name + ' is not a recording: it is larger than 64 MiB.');
+      return;
+    }
+    file.text().then(function(text) { offer(text, file.name); },
+                     function() { say(file.name + ' could not be read.'); });
+  }
+  const picker = document.getElementById('file');
+  document.getElementById('open').addEventListener('click', function() { picker.click(); });
+  picker.addEventListener('change', function() {
+    openFile(picker.files[0]);
+    picker.value = '';  // the same file again is a change too
+  });
+  window.addEventListener('dragover', function(event) { event.preventDefault(); });
+  window.addEventListener('drop', function(event) {
+    event.preventDefault();
+    openFile(event.dataTransfer.files[0]);
+  });
+
+  // A link PAGE#r=DATA holds a recording: its bytes raw-deflated, in base64url without padding.
+  async function fromLink(data) {
+    let bytes;
+    try {
+      bytes = Uint8Array.from(atob(data.replace(/-/g, '+').replace(/_/g, '/')),
+                              function(c) { return c.charCodeAt(0); });
+    } catch (error) {
+      throw new Error('its data is not base64url');
+    }
+    // Read a piece at a time, so that the unpacking stops as soon as it grows too large.
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
+                       .getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      let piece;
+      try {
+        piece = await reader.read();
+      } catch (error) {
+        throw new Error('its data is not deflated');
+      }
+      if (piece.done) return new Blob(parts).text();
+      size += piece.value.length;
+      if (size > kMaxRecordingBytes) {
+        reader.cancel();
+        throw new Error('it unpacks to more than 64 MiB');
+      }
+      parts.push(piece.value);
+    }
+  }
+  function openLink() {
+    const found = /^#r=(.*)$/.exec(location.hash);
+    if (!found) return;
+    fromLink(found[1]).then(function(text) { offer(text, 'the link'); }, function(error) {
+      say('This link holds no game to watch: ' + error.message + '.');
+    });
+  }
+  openLink();
+  window.addEventListener('hashchange', openLink);
+
+  // Share: the run's recording as such a link, on the clipboard, or in a field to copy from.
+  const kMaxLinkBytes = 32 * 1024;
+  const linkField = document.getElementById('link');
+  document.getElementById('share').addEventListener('click', async function() {
+    const packed = new Blob([window.slivoRecording]).stream()
+                       .pipeThrough(new CompressionStream('deflate-raw'));
+    const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 4096) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+    }
+    const link = location.href.replace(/#.*$/, '') + '#r=' +
+                 btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    linkField.hidden = true;
+    if (link.length > kMaxLinkBytes) {
+      say('This game is too long for a link (' + Math.ceil(link.length / 1024) +
+          ' KB, over 32 KB): use Save recording instead.');
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(link);
+      say('The link to this game is on the clipboard.');
+    } catch (error) {
+      linkField.value = link;
+      linkField.hidden = false;
+      linkField.select();
+      say('Copy the link to this game:');
+    }
+  });
+
   // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
 
   // Registered once the program runs, so that the worker finds the files the page has just

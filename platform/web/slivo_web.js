@@ -79,6 +79,7 @@ mergeInto(LibraryManager.library, {
       const target = event.target;
       const control = target && (target.tagName === 'BUTTON' || target.tagName === 'A');
       if (control && (event.key === 'Enter' || event.key === ' ')) return;
+      if (target && target.id === 'link') return;  // the shared link's field, to copy from
       const code = SlivoWeb.keyCode(event);
       if (code === null) return;
       event.preventDefault();
@@ -152,6 +153,9 @@ mergeInto(LibraryManager.library, {
       if (SlivoWeb.recordingUrl) URL.revokeObjectURL(SlivoWeb.recordingUrl);
       SlivoWeb.recordingUrl = null;
       if (!link) return;
+      // page.js's Share button makes a link of the same recording.
+      window.slivoRecording = text;
+      document.getElementById('share').hidden = text === null;
       if (text === null) {
         link.hidden = true;
         link.removeAttribute('href');
@@ -165,6 +169,13 @@ mergeInto(LibraryManager.library, {
                       '-' + two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) +
                       '.slivo';
       link.hidden = false;
+    },
+
+    // Says something about a recording handed over (page.js says the same there), leaving the run
+    // and its status alone.
+    notice: function(text) {
+      document.getElementById('notice').textContent = text;
+      SlivoWeb.changed();
     },
 
     // The page's layout depends on which buttons show.
@@ -205,6 +216,7 @@ mergeInto(LibraryManager.library, {
     });
     // page.js lays the page out first, on the same events: the program then finds the new size.
     window.addEventListener('resize', SlivoWeb.wakeUp);
+    window.addEventListener('slivo-offer', SlivoWeb.wakeUp);  // page.js offers a recording
     document.addEventListener('fullscreenchange', SlivoWeb.wakeUp);
     if (window.visualViewport) window.visualViewport.addEventListener('resize', SlivoWeb.wakeUp);
     window.addEventListener('gamepaddisconnected', lookForPads);
@@ -407,5 +419,28 @@ mergeInto(LibraryManager.library, {
     const wanted = SlivoWeb.restartWanted;
     SlivoWeb.restartWanted = false;
     return wanted ? 1 : 0;
+  },
+
+  // page.js leaves a recording to watch in window.slivoOffered: {text, name}.
+  slivo_web_replay_offered: function() {
+    return window.slivoOffered ? 1 : 0;
+  },
+
+  slivo_web_take_replay__deps: ['$SlivoWeb', '$stringToNewUTF8'],
+  slivo_web_take_replay: function(name) {
+    const offered = window.slivoOffered;
+    window.slivoOffered = null;
+    SlivoWeb.notice('');
+    HEAPU32[name >> 2] = stringToNewUTF8(offered.name);
+    return stringToNewUTF8(offered.text);
+  },
+
+  slivo_web_refused__deps: ['$SlivoWeb'],
+  slivo_web_refused: function(message) {
+    SlivoWeb.notice(UTF8ToString(message));
+  },
+
+  slivo_web_text: function(cells) {
+    window.slivoText = function() { return HEAPU8.slice(cells, cells + 4000); };
   },
 });

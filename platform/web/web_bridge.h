@@ -59,6 +59,16 @@ void slivo_web_ended(const char* message, const char* recording);
 int slivo_web_modern_keys();
 // 1 once after the restart button was pressed.
 int slivo_web_take_restart();
+// 1 while a recording the page was handed (a file opened or dropped, a link) waits to be replayed.
+int slivo_web_replay_offered();
+// Takes that recording: its text, and its name into *name, both allocated with malloc for the
+// caller to free.
+char* slivo_web_take_replay(char** name);
+// The recording handed over cannot be replayed: the page says `message` and nothing else changes.
+void slivo_web_refused(const char* message);
+// The page's cells (code page 437 code and attribute, two bytes each) that stay at `cells` for the
+// run: what the page reads back as window.slivoText() (tests read the screen's text there).
+void slivo_web_text(const void* cells);
 }
 
 namespace platform::web {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 
 #include "platform/shared/cp437.h"
 #include "platform/shared/pad_buttons.h"
@@ -30,13 +31,15 @@ constexpr double kMaxSleepMs = 100;
 constexpr double kMaxQuietSleepMs = 1000;
 }  // namespace
 
-WebFrontend::WebFrontend(console::Pace pace)
+WebFrontend::WebFrontend(console::Pace pace, std::function<bool()> takeReplay)
     : pace_(pace),
+      takeReplay_(std::move(takeReplay)),
       pacer_(pace.frameSeconds()),
       pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
   startMs_ = emscripten_get_now();
   slivo_web_started();
   slivo_web_picture(pixels_.data(), kWidth, kHeight);
+  slivo_web_text(page_.cells.data());
   takeCanvasSize();
   redraw(true);
 }
@@ -169,7 +172,16 @@ void WebFrontend::idle(double maxMs) {
   slivo_web_sleep(static_cast<int>(std::max(1.0, sleepMs)));
 }
 
+bool WebFrontend::replayTaken() {
+  return slivo_web_replay_offered() != 0 && takeReplay_ && takeReplay_();
+}
+
 bool WebFrontend::deliverInput(console::InputSink& sink, bool atQuestion) {
+  // A recording to watch replaces this run, as it stands, whatever it was doing.
+  if (replayTaken()) {
+    sink.endRequested(console::EndKind::kStop, 0, "");
+    return true;
+  }
   bool delivered = false;
   for (int key = slivo_web_take_key(); key >= 0; key = slivo_web_take_key()) {
     if (key & kExtendedKey) {
@@ -219,7 +231,7 @@ void WebFrontend::pollGamepad(console::InputSink& sink, bool atQuestion, bool& d
 
 void WebFrontend::waitForRestart(const std::string& message, const std::string& recording) {
   slivo_web_ended(message.c_str(), recording.c_str());
-  while (slivo_web_take_restart() == 0)
+  while (slivo_web_take_restart() == 0 && !replayTaken())
     idle(kMaxQuietSleepMs);
 }
 

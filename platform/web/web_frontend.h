@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ namespace platform::web {
 // program's blocking flow yields to the browser's event loop.
 class WebFrontend final : public console::Machine {
  public:
-  explicit WebFrontend(console::Pace pace = {});
+  // `takeReplay` is called when the page offers a recording; true when it is to be replayed, which
+  // ends this run at once.
+  explicit WebFrontend(console::Pace pace = {}, std::function<bool()> takeReplay = {});
 
   void connectTones(console::ToneSource& tones) override;
   void disconnectTones() override { tones_.disconnect(); }
@@ -41,7 +44,7 @@ class WebFrontend final : public console::Machine {
   void silence() override;
 
   // After the program has ended: tells the page (with the run's recording, to offer for saving),
-  // then waits until the player asks for a new run.
+  // then waits until the player asks for a new run or a recording to replay is taken.
   void waitForRestart(const std::string& message, const std::string& recording);
 
  private:
@@ -65,8 +68,11 @@ class WebFrontend final : public console::Machine {
   // Scales the picture's rows `changed` to the canvas's size and puts what changed into it.
   void show(vga::RowRange changed);
   double elapsedMs() const;
+  // Whether a recording offered by the page was taken for replaying.
+  bool replayTaken();
 
   console::Pace pace_;
+  std::function<bool()> takeReplay_;
   WebTones tones_;
   double startMs_ = 0;
   FramePacer pacer_;

@@ -14,7 +14,8 @@ import { createHash } from 'node:crypto';
 import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
 
 try {
   await import('playwright-core');
@@ -893,4 +894,163 @@ test('offline: a new build replaces the copy the page kept', async (t) => {
   await page.reload();
   assert.equal(await page.title(), 'Slivo, the next build');
   await page.waitForFunction(() => document.body.dataset.state === 'running');
+});
+
+// --- The page as a viewer: a recording opened, dropped or in a link; Share; Screenshot ---
+
+const kGolden = new URL('../golden/', import.meta.url);
+const golden = (name) => readFile(new URL(name, kGolden), 'utf8');
+const linkData = (bytes) => deflateRawSync(bytes).toString('base64url');
+
+// The page's screen as codes and attributes, cell by cell.
+const screenCells = (page) => page.evaluate(() => Array.from(window.slivoText()));
+
+// The page's screen against the dump `slivo --play FILE --headless` gives (its text rows, a line of
+// "--", its attribute rows in hex): every attribute the same, printable ASCII the same, a blank a
+// blank, and every other character one code wherever it shows (the dump writes them as Unicode).
+async function assertScreenIsDump(page, dump) {
+  const cells = await screenCells(page);
+  const lines = dump.split('\n');
+  const codes = new Map();
+  for (let row = 0; row < 25; ++row) {
+    const characters = Array.from(lines[row]);
+    assert.equal(characters.length, 80, `row ${row + 1} of the dump`);
+    for (let column = 0; column < 80; ++column) {
+      const i = (row * 80 + column) * 2;
+      const where = `row ${row + 1}, column ${column + 1}`;
+      const [code, attr] = [cells[i], cells[i + 1]];
+      assert.equal(attr, parseInt(lines[26 + row].substr(column * 2, 2), 16), `${where}: attribute`);
+      const character = characters[column];
+      if (character === ' ') {
+        assert.ok([0, 32, 255].includes(code), `${where}: ${code} for a blank`);
+      } else if (character.codePointAt(0) < 0x7F) {
+        assert.equal(String.fromCharCode(code), character, where);
+      } else {
+        assert.equal(codes.get(character) ?? code, code, `${where}: ${character}`);
+        codes.set(character, code);
+      }
+    }
+  }
+  assert.equal(new Set(codes.values()).size, codes.size, 'one code for each character');
+}
+
+const waitForEnd = (page) =>
+  page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: 120000 });
+
+test('a recording opened in the page replays to the end screen of the native replay', async () => {
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  await page.setInputFiles('#file', fileURLToPath(new URL('quit.rec', kGolden)));
+  await waitForEnd(page);
+  assert.equal(await page.textContent('#status'), 'The game has ended.');
+  await assertScreenIsDump(page, await golden('quit.dump'));
+  assert.equal(await page.textContent('#notice'), '');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a file that cannot be replayed is told on the page, and the run goes on', async () => {
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  const quit = await golden('quit.rec');
+  const cases = [
+    { name: 'picture.png', text: '\x89PNG\r\n\x1a\n<b>not</b>', told: /picture\.png.*line 1: not a recording/ },
+    { name: 'empty.rec', text: '', told: /empty\.rec.*empty/ },
+    { name: 'later.rec', text: 'slivo-recording 1\nclock 25:00:00.00\n', told: /later\.rec.*line 2/ },
+  ];
+  for (const { name, text, told } of cases) {
+    await page.setInputFiles('#file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+    await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+    assert.match(await page.textContent('#notice'), told, name);
+    // Words only: nothing of the file became an element.
+    assert.equal(await page.locator('#notice *').count(), 0, name);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running', name);
+    await page.evaluate(() => { document.getElementById('notice').textContent = ''; });
+  }
+  // The question still waits, and answers.
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+
+  // A check that does not hold ends the replay, saying so.
+  const wrong = quit.replace('key 50 q\n', 'key 50 q\ncheck 60 0000000000000000\n');
+  assert.notEqual(wrong, quit);
+  await page.setInputFiles('#file', { name: 'wrong.rec', mimeType: 'text/plain', buffer: Buffer.from(wrong) });
+  await waitForEnd(page);
+  assert.match(await page.textContent('#status'), /the replay failed: .*diverged at frame 60/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a game in a link plays to its end screen; a bomb or a broken link is refused in words', async () => {
+  const quit = await golden('quit.rec');
+  {
+    const { page, errors } = await openGame({ url: `${site.url}#r=${linkData(Buffer.from(quit))}` });
+    await waitForEnd(page);
+    await assertScreenIsDump(page, await golden('quit.dump'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  const cases = [
+    { data: linkData(Buffer.alloc(70 << 20)), told: /more than 64 MiB/ },
+    { data: 'not*base64', told: /not base64url/ },
+    { data: Buffer.from(quit).toString('base64url'), told: /not deflated/ },
+    { data: linkData(Buffer.from('hello')), told: /not a recording/ },
+  ];
+  for (const { data, told } of cases) {
+    const { page, errors } = await openGame({ url: `${site.url}#r=${data}` });
+    await page.waitForFunction(() => document.getElementById('notice').textContent !== '',
+                               null, { timeout: 60000 });
+    assert.match(await page.textContent('#notice'), told);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+    await waitForQuestion(page);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('Share after a game over gives a link that opens to the same screen', async () => {
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
+  const { page, errors } = await openGame({ context, init: [fixTheClock] });
+  await waitForQuestion(page);
+  assert.equal(await page.isVisible('#share'), false, 'nothing to share before a game');
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await waitForGameOver(page);
+  const shown = await screenCells(page);
+  await page.click('#share');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  const link = (await page.isVisible('#link')) ? await page.inputValue('#link')
+                                               : await page.evaluate(() => navigator.clipboard.readText());
+  assert.match(link, /#r=[A-Za-z0-9_-]+$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  const watched = await openGame({ context, url: link });
+  await waitForEnd(watched.page);
+  assert.deepEqual(await screenCells(watched.page), shown);
+  assert.deepEqual(watched.errors, []);
+  await context.close();
+});
+
+test('Screenshot saves the picture as a PNG of the canvas\'s size, and types no key', async () => {
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#shot')]);
+  assert.match(download.suggestedFilename(), /^slivo-\d{8}-\d{6}\.png$/);
+  const png = await readFile(await download.path());
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return [canvas.width, canvas.height];
+  });
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], size);
+  // The question still waits with nothing typed: N and Enter start the game.
+  await page.keyboard.press('N');
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
