@@ -108,8 +108,8 @@ class WindowFrontend final : public console::Machine {
   explicit WindowFrontend(const FrontendOptions& options);
   ~WindowFrontend() override;
 
-  void connectTones(console::ToneSource& tones) override { tones_->connect(tones); }
-  void disconnectTones() override { tones_->disconnect(); }
+  void connectTones(console::ToneSource& tones) override;
+  void disconnectTones() override;
   console::TimeOfDay startTime() override { return localTimeOfDay(); }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,
@@ -157,11 +157,19 @@ class WindowFrontend final : public console::Machine {
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
   // When the pads must next be read while the question waits.
   Clock::time_point padsDue(Clock::time_point now) const;
+  // What the first picture does not need, once it has been presented: the icon, the sound
+  // device and the pads, which would otherwise keep the window black for their start.
+  void finishStartUp();
+  void openDevices();
 
   FrontendOptions options_;
   std::unique_ptr<ToneOutput> tones_;
   std::unique_ptr<GamepadInput> gamepads_;
   std::string deviceWarning_;
+  bool startedUp_ = false;
+  // The source connected while the sound device was not open yet; and whether it was let go.
+  console::ToneSource* connectedTones_ = nullptr;
+  bool tonesDisconnected_ = false;
   // Before signals_, so that no signal can reach the wait once it has gone.
   std::optional<WindowWait> wait_;
   std::optional<EndSignals> signals_;
@@ -233,7 +241,6 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   if (!window_) fail("no window");
   watch_.emplace(window_);
   wait_.emplace(window_);
-  setIcon();
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 4, kPictureHeight / 4);
   text_.assign(static_cast<std::size_t>(vga::kTextWidth * vga::kTextHeight), 0);
   try {
@@ -250,17 +257,9 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
 
-  std::string soundWarning;
-  std::string padWarning;
-  // SDL is in the process for the window already, so its sound and pads come first.
-  DeviceOptions devices = options.devices;
-  devices.family = DriverFamily::kSdl;
-  const DeviceOpeners& open = options.openDevices;
-  tones_ =
-      open.tones != nullptr ? open.tones(devices, soundWarning) : std::make_unique<SilentTones>();
-  gamepads_ = open.gamepads != nullptr ? open.gamepads(devices, padWarning)
-                                       : std::make_unique<NoGamepads>();
-  deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
+  // Until the first picture is on the screen; see finishStartUp.
+  tones_ = std::make_unique<SilentTones>();
+  gamepads_ = std::make_unique<NoGamepads>();
   redraw();
   if (options.note != nullptr) options.note->attach([this] { showNote(); });
 }
@@ -290,6 +289,41 @@ void WindowFrontend::present(const console::TextPage& page,
   cursor_ = cursor;
   border_ = border;
   redraw();
+  if (!startedUp_) finishStartUp();
+}
+
+void WindowFrontend::finishStartUp() {
+  startedUp_ = true;
+  setIcon();
+  openDevices();
+}
+
+void WindowFrontend::openDevices() {
+  std::string soundWarning;
+  std::string padWarning;
+  // SDL is in the process for the window already, so its sound and pads come first.
+  DeviceOptions devices = options_.devices;
+  devices.family = DriverFamily::kSdl;
+  const DeviceOpeners& open = options_.openDevices;
+  if (open.tones != nullptr) {
+    std::unique_ptr<ToneOutput> tones = open.tones(devices, soundWarning);
+    if (connectedTones_ != nullptr) tones_->disconnect();
+    tones_ = std::move(tones);
+    // A disconnected source stays so: the new output gets none.
+    if (connectedTones_ != nullptr && !tonesDisconnected_) tones_->connect(*connectedTones_);
+  }
+  if (open.gamepads != nullptr) gamepads_ = open.gamepads(devices, padWarning);
+  deviceWarning_ = !soundWarning.empty() ? soundWarning : padWarning;
+}
+
+void WindowFrontend::connectTones(console::ToneSource& tones) {
+  connectedTones_ = &tones;
+  tones_->connect(tones);
+}
+
+void WindowFrontend::disconnectTones() {
+  tonesDisconnected_ = true;
+  tones_->disconnect();
 }
 
 void WindowFrontend::redraw(bool full) {

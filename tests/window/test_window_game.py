@@ -251,7 +251,11 @@ class WindowGame(unittest.TestCase):
     @unittest.skipUnless(shutil.which("xprop"), "needs xprop (x11-utils)")
     def test_the_window_has_the_programs_icon(self):
         _, window = self.start()
-        icon = self.run_tool("xprop", "-id", window, "_NET_WM_ICON").decode()
+        # Set once the first picture is shown, so it may come a moment after the window.
+        icon = wait_until(
+            lambda: (lambda text: text if "Icon (" in text else None)(
+                self.run_tool("xprop", "-id", window, "_NET_WM_ICON").decode()),
+            "the window's icon", timeout=10.0)
         # xprop draws the icon it finds: the program's own, 64 pixels square.
         self.assertIn("Icon (64 x 64):", icon)
 
