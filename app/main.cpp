@@ -301,6 +301,10 @@ Outcome run(const Options& o) {
     }
     session.at = o.at;
     session.stopAtSeek = o.at && chosen->printsPage;
+    // A replay shown live takes the viewer's keys, its status on the note line.
+    session.controls = !chosen->printsPage;
+    session.statusLine = &note;
+    session.shownPace = frontendOptions.pace;
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
     if (kept) {

@@ -2,8 +2,11 @@
 // The session: the machines stacked in their one order, the game run, and its end gathered.
 #include "app/session.h"
 
+#include <map>
 #include <memory>
 #include <utility>
+
+#include "app/replay_controls.h"
 
 #include "console/console.h"
 #include "console/exit_status.h"
@@ -77,7 +80,28 @@ SessionResult runSession(console::Machine& frontend, Session session) {
 
   // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
   // the console, so that a replay that is recorded again writes the same file.
+  SessionResult result;
   console::Machine* top = &frontend;
+  // The viewer's keys sit right above the frontend, below everything a jump holds back.
+  std::unique_ptr<SeekControl> ownControl;
+  std::unique_ptr<ReplayControls> controls;
+  std::map<int, std::int64_t> gameOverFrames;
+  const bool withControls = session.controls && session.replay && session.record == nullptr;
+  if (withControls) {
+    if (session.seeking == nullptr) {
+      ownControl = std::make_unique<SeekControl>();
+      session.seeking = ownControl.get();
+    }
+    ReplayControls::Setup setup;
+    setup.recorded = pace;
+    setup.shown = session.shownPace;
+    setup.startPaused = session.at.has_value();
+    setup.games = &result.games;
+    setup.gameOverFrames = &gameOverFrames;
+    setup.status = session.statusLine;
+    controls = std::make_unique<ReplayControls>(*top, *session.seeking, setup);
+    top = controls.get();
+  }
   std::unique_ptr<platform::ReplayMachine> replay;
   std::unique_ptr<platform::RecordingMachine> recorder;
   // Seeking goes around the replay; a recorder writes what is played once, so it goes without.
@@ -101,12 +125,12 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     top = watch.get();
   }
 
-  SessionResult result;
   console::Console console(*top, pace);
   game::Hooks hooks;
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
+    gameOverFrames[result.games] = console.framesPlayed();
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);

@@ -16,6 +16,7 @@
 #include "console/text_page.h"
 #include "game/game_state.h"
 #include "game/settings.h"
+#include "platform/note_line.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
 
@@ -48,6 +49,12 @@ struct Session {
   bool stopAtSeek = false;
   // The jumps a live frontend's controls ask for during a replay; lives as long as the run.
   SeekControl* seeking = nullptr;
+  // A live frontend's keys drive the replay (replay_controls.h: pause, steps, jumps, the speed),
+  // with its status line on `statusLine` (may be null); `shownPace` is the pace the frontend was
+  // opened with. A replay with `at` then starts paused there. Not with a recorder.
+  bool controls = false;
+  platform::NoteLine* statusLine = nullptr;
+  console::Pace shownPace;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
   // Called with true as the line editor starts to wait for an answer (the game asks only its
