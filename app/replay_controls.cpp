@@ -115,6 +115,18 @@ void ReplayControls::pollInput(console::InputSink& sink, std::int64_t frame) {
     return;
   }
   if (ended_) return;
+  if (asked_ && !control_.pending()) {
+    asked_ = false;
+    // Refused: the engine went back to the frame it stood at, the one after the frame shown when
+    // it was asked; a paused replay stays on the one the viewer saw.
+    if (!control_.note().empty()) {
+      said_ = control_.note();
+      if (paused_ && shown() != askedFrom_)
+        control_.jumpTo({SeekPosition::Kind::kFrame, askedFrom_});
+    }
+  }
+  // A page a jump landed on is shown now; a fast replay shows only the frames it waits for.
+  if (speed_ <= 0) flush();
   readKeys(&sink, frame);
   while (paused_ && !stepping_ && !ended_ && !control_.pending()) {
     waitOnce();
@@ -127,6 +139,8 @@ void ReplayControls::pollInput(console::InputSink& sink, std::int64_t frame) {
 void ReplayControls::jump(SeekPosition to) {
   said_.clear();
   showNote_ = true;
+  asked_ = true;
+  askedFrom_ = shown();
   control_.jumpTo(to);
 }
 
@@ -259,7 +273,8 @@ std::string ReplayControls::statusText() const {
                      std::to_string(frame);
   if (control_.endFrame()) text += "/" + std::to_string(*control_.endFrame());
   text += "  ";
-  text += speed_ >= 0 ? std::to_string(1 << speed_) + "x" : "1/" + std::to_string(1 << -speed_) + "x";
+  text +=
+      speed_ >= 0 ? std::to_string(1 << speed_) + "x" : "1/" + std::to_string(1 << -speed_) + "x";
   if (paused_) text += "  paused";
   // The engine's word on the last jump (its lines start with the program's name), or ours.
   std::string note = !said_.empty() ? said_ : control_.note();

@@ -90,11 +90,13 @@ class ReplayControls final : public console::Machine {
   bool stepping_ = false;  // `.`: one frame is played before the pause goes on
   bool ended_ = false;     // the frontend asked for the end
   int speed_ = 0;
-  double credit_ = 0;      // waits owed to the frontend, a fraction of one carried over
+  double credit_ = 0;  // waits owed to the frontend, a fraction of one carried over
   std::int64_t waits_ = 0;
   std::int64_t keysUntil_ = 0;  // the waits up to which the keys' line shows
   std::string said_;            // a line about the last key, until the next one
-  bool showNote_ = false;       // the engine's note on the last jump goes with the status
+  bool asked_ = false;          // a jump of ours, not yet taken up
+  std::int64_t askedFrom_ = 0;
+  bool showNote_ = false;  // the engine's note on the last jump goes with the status
   struct PendingEnd {
     console::EndKind kind;
     int status;
