@@ -56,6 +56,7 @@ ReplayControls::ReplayControls(console::Machine& frontend, SeekControl& control,
       setup_(setup),
       shownPerSecond_(setup.shown.framesPerSecond()),
       paused_(setup.startPaused),
+      speed_(shownPerSecond_ / setup.recorded.framesPerSecond()),
       keysUntil_(static_cast<std::int64_t>(std::ceil(kKeysSeconds * shownPerSecond_))) {
   if (setup_.status != nullptr) setup_.status->set(kReplayKeysLine);
 }
@@ -88,13 +89,13 @@ void ReplayControls::waitOnce() {
 void ReplayControls::waitFrame() {
   if (control_.pending() || ended_) return;
   // Waits a frame: the shown pace over the replay's at this speed, below one at the faster ones.
-  credit_ += shownPerSecond_ / (setup_.recorded.framesPerSecond() * std::exp2(speed_));
+  credit_ += shownPerSecond_ / (setup_.recorded.framesPerSecond() * speed_);
   while (credit_ >= 1 && !ended_) {
     credit_ -= 1;
     waitOnce();
     // A long frame still hears its keys between the waits.
     if (credit_ >= 1) {
-      const int speed = speed_;
+      const double speed = speed_;
       const bool paused = paused_;
       readKeys(nullptr, frame_);
       if (speed != speed_ || paused != paused_ || control_.pending()) credit_ = 0;
@@ -126,7 +127,7 @@ void ReplayControls::pollInput(console::InputSink& sink, std::int64_t frame) {
     }
   }
   // A page a jump landed on is shown now; a fast replay shows only the frames it waits for.
-  if (speed_ <= 0) flush();
+  if (speed_ <= 1) flush();
   readKeys(&sink, frame);
   while (paused_ && !stepping_ && !ended_ && !control_.pending()) {
     waitOnce();
@@ -192,13 +193,13 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
         step(-fiveSeconds);
         break;
       case '+':
-        speed_ = std::min(speed_ + 1, kFastest);
+        speed_ = std::min(speed_ * 2, std::exp2(kFastest));
         break;
       case '-':
-        speed_ = std::max(speed_ - 1, kSlowest);
+        speed_ = std::max(speed_ / 2, std::exp2(kSlowest));
         break;
       case '=':
-        speed_ = 0;
+        speed_ = 1;
         break;
       case '?':
         said_.clear();
@@ -273,8 +274,15 @@ std::string ReplayControls::statusText() const {
                      std::to_string(frame);
   if (control_.endFrame()) text += "/" + std::to_string(*control_.endFrame());
   text += "  ";
-  text +=
-      speed_ >= 0 ? std::to_string(1 << speed_) + "x" : "1/" + std::to_string(1 << -speed_) + "x";
+  char speed[40];
+  if (speed_ >= 1 && speed_ == std::floor(speed_)) {
+    std::snprintf(speed, sizeof speed, "%.0fx", speed_);
+  } else if (speed_ < 1 && 1 / speed_ == std::floor(1 / speed_)) {
+    std::snprintf(speed, sizeof speed, "1/%.0fx", 1 / speed_);
+  } else {
+    std::snprintf(speed, sizeof speed, "%.3gx", speed_);
+  }
+  text += speed;
   if (paused_) text += "  paused";
   // The engine's word on the last jump (its lines start with the program's name), or ours.
   std::string note = !said_.empty() ? said_ : control_.note();

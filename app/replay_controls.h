@@ -40,7 +40,8 @@ class ReplayControls final : public console::Machine {
 
   // Seconds the line of the keys stays at the start, and after `?`.
   static constexpr double kKeysSeconds = 4.0;
-  static constexpr int kSlowest = -4;  // speeds are 2^n times the recorded pace, n from here
+  // Speeds go from 2^kSlowest to 2^kFastest times the recorded pace.
+  static constexpr int kSlowest = -4;
   static constexpr int kFastest = 8;
 
   ReplayControls(console::Machine& frontend, SeekControl& control, Setup setup);
@@ -64,7 +65,7 @@ class ReplayControls final : public console::Machine {
   void silence() override { inner_.silence(); }
 
   bool paused() const { return paused_; }
-  int speed() const { return speed_; }  // n of 2^n
+  double speed() const { return speed_; }  // times the recorded pace
   // The status line as it stands (what the NoteLine shows once the keys' line is gone).
   std::string statusText() const;
 
@@ -89,8 +90,8 @@ class ReplayControls final : public console::Machine {
   bool paused_;
   bool stepping_ = false;  // `.`: one frame is played before the pause goes on
   bool ended_ = false;     // the frontend asked for the end
-  int speed_ = 0;
-  double credit_ = 0;  // waits owed to the frontend, a fraction of one carried over
+  double speed_;           // times the recorded pace
+  double credit_ = 0;      // waits owed to the frontend, a fraction of one carried over
   std::int64_t waits_ = 0;
   std::int64_t keysUntil_ = 0;  // the waits up to which the keys' line shows
   std::string said_;            // a line about the last key, until the next one

@@ -95,7 +95,8 @@ void expectPagesOfFullReplay(const Controlled& run) {
   for (std::size_t i = 0; i < run.polls.size(); ++i) {
     const Seen& seen = run.polls[i];
     if (seen.shown < 0) continue;
-    ASSERT_EQ(seen.page, full().pages.at(seen.shown)) << "poll " << i + 1 << ", frame " << seen.shown;
+    ASSERT_EQ(seen.page, full().pages.at(seen.shown))
+        << "poll " << i + 1 << ", frame " << seen.shown;
   }
 }
 
@@ -120,7 +121,9 @@ TEST(ReplayControlsTest, StepsGoOneFrameEachWayAndPause) {
   const Controlled run = play({{300, "."}, {310, "."}, {320, ","}, {330, ","}, {340, "q"}});
   EXPECT_EQ(run.result.status, 0) << run.result.message;
   EXPECT_LT(run.result.frames, full().frames);  // Q ended it
-  const auto shownAt = [&](int poll) { return run.polls[static_cast<std::size_t>(poll - 1)].shown; };
+  const auto shownAt = [&](int poll) {
+    return run.polls[static_cast<std::size_t>(poll - 1)].shown;
+  };
   const std::int64_t start = shownAt(300);
   EXPECT_EQ(shownAt(305), start + 1);
   EXPECT_EQ(shownAt(309), start + 1);
@@ -137,7 +140,7 @@ TEST(ReplayControlsTest, JumpsLandWhereTheKeysSayAndKeepThePause) {
   const auto fiveSeconds = static_cast<std::int64_t>(std::llround(5 * 1193180.0 / 65536.0));
   struct Case {
     std::string key;
-    std::int64_t lands;  // -1: stays where it was
+    std::int64_t lands;       // -1: stays where it was
     const char* status = "";  // part of the status line after it
   };
   const std::vector<Case> cases = {
