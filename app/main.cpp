@@ -302,7 +302,11 @@ Outcome run(const Options& o) {
     session.at = o.at;
     session.stopAtSeek = o.at && chosen->printsPage;
     // A replay shown live takes the viewer's keys, its status on the note line.
-    session.controls = !chosen->printsPage;
+    SeekControl seekControl;
+    if (!chosen->printsPage) {
+      session.controls = makeReplayControls;
+      session.seeking = &seekControl;
+    }
     session.statusLine = &note;
     session.shownPace = frontendOptions.pace;
     const SessionResult result = runSession(*frontend, std::move(session));

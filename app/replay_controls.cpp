@@ -246,8 +246,8 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
       // The previous one: the last reached, unless the replay stands on its first frame.
       int target = games;
       if (target > 0 && setup_.gameOverFrames != nullptr) {
-        const auto found = setup_.gameOverFrames->find(target);
-        if (found != setup_.gameOverFrames->end() && found->second >= shown()) --target;
+        const auto n = static_cast<std::size_t>(target);
+        if (n < setup_.gameOverFrames->size() && (*setup_.gameOverFrames)[n] >= shown()) --target;
       }
       if (target == 0) {
         say("no game over before this one");
@@ -296,6 +296,12 @@ std::string ReplayControls::statusText() const {
 void ReplayControls::showStatus() {
   if (setup_.status == nullptr) return;
   setup_.status->set(waits_ < keysUntil_ ? std::string(kReplayKeysLine) : statusText());
+}
+
+std::unique_ptr<console::Machine> makeReplayControls(console::Machine& frontend,
+                                                     SeekControl& control,
+                                                     ReplayControls::Setup setup) {
+  return std::make_unique<ReplayControls>(frontend, control, setup);
 }
 
 }  // namespace app

@@ -12,9 +12,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/replay_seeking.h"
 #include "console/machine.h"
@@ -34,8 +35,8 @@ class ReplayControls final : public console::Machine {
     bool startPaused = false;
     // The game overs reached (as the run stands after each jump), and the frame each one began at.
     const int* games = nullptr;
-    const std::map<int, std::int64_t>* gameOverFrames = nullptr;
-    platform::NoteLine* status = nullptr;  // may be null
+    const std::vector<std::int64_t>* gameOverFrames = nullptr;  // [N]: game over N
+    platform::NoteLine* status = nullptr;                       // may be null
   };
 
   // Seconds the line of the keys stays at the start, and after `?`.
@@ -54,11 +55,16 @@ class ReplayControls final : public console::Machine {
                int border) override;
   void waitFrame() override;
   void pollInput(console::InputSink& sink, std::int64_t frame) override;
+  // The line editor shows what it typed before it waits, and a tune before it blocks.
   void waitInput(console::InputSink& sink, std::int64_t frame) override {
+    flush();
     inner_.waitInput(sink, frame);
   }
   void tonesQueued() override { inner_.tonesQueued(); }
-  void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
+  void waitForTones(console::ToneSource& tones) override {
+    flush();
+    inner_.waitForTones(tones);
+  }
   void pollEnd(console::InputSink& sink, std::int64_t frame) override {
     inner_.pollEnd(sink, frame);
   }
@@ -113,5 +119,11 @@ class ReplayControls final : public console::Machine {
   };
   Held held_;
 };
+
+// For Session::controls: the program names it, so that what does not take the keys (the web
+// page) links none of this.
+std::unique_ptr<console::Machine> makeReplayControls(console::Machine& frontend,
+                                                     SeekControl& control,
+                                                     ReplayControls::Setup setup);
 
 }  // namespace app

@@ -2,11 +2,9 @@
 // The session: the machines stacked in their one order, the game run, and its end gathered.
 #include "app/session.h"
 
-#include <map>
 #include <memory>
 #include <utility>
-
-#include "app/replay_controls.h"
+#include <vector>
 
 #include "console/console.h"
 #include "console/exit_status.h"
@@ -83,15 +81,11 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   SessionResult result;
   console::Machine* top = &frontend;
   // The viewer's keys sit right above the frontend, below everything a jump holds back.
-  std::unique_ptr<SeekControl> ownControl;
-  std::unique_ptr<ReplayControls> controls;
-  std::map<int, std::int64_t> gameOverFrames;
-  const bool withControls = session.controls && session.replay && session.record == nullptr;
+  std::unique_ptr<console::Machine> controls;
+  std::vector<std::int64_t> gameOverFrames;  // [N]: the frame game over N began at
+  const bool withControls = session.controls != nullptr && session.seeking != nullptr &&
+                            session.replay && session.record == nullptr;
   if (withControls) {
-    if (session.seeking == nullptr) {
-      ownControl = std::make_unique<SeekControl>();
-      session.seeking = ownControl.get();
-    }
     ReplayControls::Setup setup;
     setup.recorded = pace;
     setup.shown = session.shownPace;
@@ -99,7 +93,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     setup.games = &result.games;
     setup.gameOverFrames = &gameOverFrames;
     setup.status = session.statusLine;
-    controls = std::make_unique<ReplayControls>(*top, *session.seeking, setup);
+    controls = session.controls(*top, *session.seeking, setup);
     top = controls.get();
   }
   std::unique_ptr<platform::ReplayMachine> replay;
@@ -130,7 +124,10 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
-    gameOverFrames[result.games] = console.framesPlayed();
+    if (controls) {
+      gameOverFrames.resize(static_cast<std::size_t>(result.games) + 1);
+      gameOverFrames.back() = console.framesPlayed();
+    }
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);

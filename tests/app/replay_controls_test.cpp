@@ -83,7 +83,7 @@ Controlled play(const std::vector<std::pair<int, std::string>>& keys,
   app::Session session;
   session.replay = platform::RecordingReader::fromText(recording());
   session.seeking = &control;
-  session.controls = true;
+  session.controls = app::makeReplayControls;
   session.statusLine = &status;
   session.at = at;
   out.result = app::runSession(machine, std::move(session));
