@@ -331,6 +331,14 @@ Outcome run(const Options& o) {
     }
     session.at = o.at;
     session.stopAtSeek = o.at && chosen->printsPage;
+    // A replay shown live takes the viewer's keys, its status on the note line.
+    SeekControl seekControl;
+    if (!chosen->printsPage) {
+      session.controls = makeReplayControls;
+      session.seeking = &seekControl;
+    }
+    session.statusLine = &note;
+    session.shownPace = frontendOptions.pace;
     const SessionResult result = runSession(*frontend, std::move(session));
     outcome = {result.status, result.message};
     if (kept) {

@@ -129,7 +129,10 @@ const Spec kSpecs[] = {
      }},
     {"force", nullptr, "let --record or --export overwrite an existing file",
      [](Options& o, const std::string&, std::string&) { return o.force = true; }},
-    {"play", "FILE", "replay FILE at the game's pace, then end",
+    {"play", "FILE",
+     "replay FILE at the game's pace, then end; keys: Space\n"
+     "pause, . , step, < > 5 s, + - = speed, 0-9 %, PgUp PgDn\n"
+     "game over, Home End, ? keys, Q quit",
      [](Options& o, const std::string& value, std::string&) {
        o.playFile = value;
        return true;
@@ -142,7 +145,7 @@ const Spec kSpecs[] = {
      [](Options& o, const std::string&, std::string&) { return o.follow = true; }},
     {"at", "POS",
      "with --play: start the replay at POS, a frame, a time\n"
-     "[H:]MM:SS[.s], gameover:N or end; headless, print the\n"
+     "[H:]MM:SS[.s], gameover:N or end, paused; headless, print the\n"
      "screen of POS and end; with --export, the picture's POS",
      [](Options& o, const std::string& value, std::string& error) {
        return position(o.at, "--at", value, error);

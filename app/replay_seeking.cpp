@@ -417,6 +417,20 @@ void ReplaySeeker::Impl::run(console::Console& console,
       if (control_ != nullptr) control_->metEnd(endFrame);
       // The run ended before the jump reached its frame: a jump to the end has landed, and so has
       // any when the run ended otherwise (a fault, a signal).
+      // A viewer's jump to the end: played again up to its frame, now known, so that a paused
+      // replay can stay there.
+      if (end.status == console::kExitEnded && target_->position.kind == SeekPosition::Kind::kEnd &&
+          control_ != nullptr && !stopAtTarget_) {
+        int start = static_cast<int>(kept_.size()) - 1;
+        while (start > 0 && kept_[static_cast<std::size_t>(start)].frame > endFrame)
+          --start;
+        if (replay().reader().canReturnTo(kept_[static_cast<std::size_t>(start)].replay.reading) &&
+            restore(start)) {
+          target_ = Target{SeekPosition{SeekPosition::Kind::kFrame, endFrame}, false};
+          from = start;
+          continue;
+        }
+      }
       if (end.status != console::kExitEnded || target_->position.kind == SeekPosition::Kind::kEnd) {
         land(endFrame);
         throw;

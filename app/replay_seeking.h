@@ -70,6 +70,8 @@ class SeekControl {
  public:
   // Asks for a jump; a later ask before it took effect replaces it.
   void jumpTo(SeekPosition position) { request_ = position; }
+  // Whether a jump asked for has not been taken up yet.
+  bool pending() const { return request_.has_value(); }
 
   // The frame whose page was shown last, once the first has been (the start position reached).
   std::optional<std::int64_t> shownFrame() const { return shown_; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/exit_status.h"
@@ -77,7 +78,24 @@ SessionResult runSession(console::Machine& frontend, Session session) {
 
   // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
   // the console, so that a replay that is recorded again writes the same file.
+  SessionResult result;
   console::Machine* top = &frontend;
+  // The viewer's keys sit right above the frontend, below everything a jump holds back.
+  std::unique_ptr<console::Machine> controls;
+  std::vector<std::int64_t> gameOverFrames;  // [N]: the frame game over N began at
+  const bool withControls = session.controls != nullptr && session.seeking != nullptr &&
+                            session.replay && session.record == nullptr;
+  if (withControls) {
+    ReplayControls::Setup setup;
+    setup.recorded = pace;
+    setup.shown = session.shownPace;
+    setup.startPaused = session.at.has_value();
+    setup.games = &result.games;
+    setup.gameOverFrames = &gameOverFrames;
+    setup.status = session.statusLine;
+    controls = session.controls(*top, *session.seeking, setup);
+    top = controls.get();
+  }
   std::unique_ptr<platform::ReplayMachine> replay;
   std::unique_ptr<platform::RecordingMachine> recorder;
   // Seeking goes around the replay; a recorder writes what is played once, so it goes without.
@@ -101,12 +119,15 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     top = watch.get();
   }
 
-  SessionResult result;
   console::Console console(*top, pace);
   game::Hooks hooks;
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
+    if (controls) {
+      gameOverFrames.resize(static_cast<std::size_t>(result.games) + 1);
+      gameOverFrames.back() = console.framesPlayed();
+    }
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);

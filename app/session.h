@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "app/replay_controls.h"
 #include "app/replay_seeking.h"
 #include "console/machine.h"
 #include "console/pace.h"
 #include "console/text_page.h"
 #include "game/game_state.h"
 #include "game/settings.h"
+#include "platform/note_line.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
 
@@ -48,6 +50,16 @@ struct Session {
   bool stopAtSeek = false;
   // The jumps a live frontend's controls ask for during a replay; lives as long as the run.
   SeekControl* seeking = nullptr;
+  // A live frontend's keys drive the replay through the machine this makes (makeReplayControls of
+  // replay_controls.h: pause, steps, jumps, the speed),
+  // with its status line on `statusLine` (may be null); `shownPace` is the pace the frontend was
+  // opened with. The jumps go through `seeking`, which it needs. A replay with `at` then starts
+  // paused there. Not with a recorder.
+  std::unique_ptr<console::Machine> (*controls)(console::Machine& frontend,
+                                                SeekControl& control,
+                                                ReplayControls::Setup setup) = nullptr;
+  platform::NoteLine* statusLine = nullptr;
+  console::Pace shownPace;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
   // Called with true as the line editor starts to wait for an answer (the game asks only its

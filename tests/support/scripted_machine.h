@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "console/text_page.h"
 
 namespace slivo_test {
 
@@ -19,6 +20,14 @@ class ScriptedMachine final : public console::Machine {
 
   // Input delivered just before control reading `frame`.
   void at(std::int64_t frame, Event event) { script_[frame].push_back(std::move(event)); }
+  // Input delivered at the n-th call of pollInput (from 1), however many frames have passed: for
+  // what reads input again without a frame passing (a paused replay).
+  void atPoll(int n, Event event) { byPoll_[n].push_back(std::move(event)); }
+  void keyAtPoll(int n, std::string key) {
+    atPoll(n, [key](console::InputSink& sink) { sink.keyTyped(key); });
+  }
+  // Called at every pollInput, before its input, with the frame it was called for.
+  std::function<void(std::int64_t frame)> onPoll;
   void keyAt(std::int64_t frame, std::string key) {
     at(frame, [key](console::InputSink& sink) { sink.keyTyped(key); });
   }
@@ -53,12 +62,19 @@ class ScriptedMachine final : public console::Machine {
     ++startTimeCalls;
     return start;
   }
-  void present(const console::TextPage&, const console::CursorState& cursor, int) override {
+  void present(const console::TextPage& page, const console::CursorState& cursor, int) override {
     ++presents;
+    lastPage = page;
     lastCursor = cursor;
   }
   void waitFrame() override { ++frameWaits; }
   void pollInput(console::InputSink& sink, std::int64_t frame) override {
+    ++polls;
+    if (onPoll) onPoll(frame);
+    if (auto byPoll = byPoll_.find(polls); byPoll != byPoll_.end()) {
+      for (auto& event : byPoll->second)
+        event(sink);
+    }
     auto found = script_.find(frame);
     if (found != script_.end()) {
       for (auto& event : found->second)
@@ -88,6 +104,8 @@ class ScriptedMachine final : public console::Machine {
   int startTimeCalls = 0;
   int presents = 0;
   int frameWaits = 0;
+  int polls = 0;
+  console::TextPage lastPage{};
   int silenced = 0;
   int toneWaits = 0;
   console::CursorState lastCursor;
@@ -96,6 +114,7 @@ class ScriptedMachine final : public console::Machine {
  private:
   console::ToneSource* tones_ = nullptr;
   std::map<std::int64_t, std::vector<Event>> script_;
+  std::map<int, std::vector<Event>> byPoll_;
   std::deque<Event> waiting_;
 };
 

@@ -242,9 +242,10 @@ class WindowGame(unittest.TestCase):
         self.assertEqual(game.returncode, 0)
 
     def test_a_replay_has_no_hint(self):
+        # Its note is the line of its own keys, not the question's hint.
         game, window = self.start("--play", REPLAYED, "--speed", "0.5")
         time.sleep(0.5)
-        self.assertEqual(self.title(window), "Slivo")
+        self.assertTrue(self.title(window).startswith("Slivo - Space pause"), self.title(window))
         self.run_tool(CLOSE_WINDOW, window)
         game.communicate(timeout=10)
 

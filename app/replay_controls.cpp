@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The viewer's keys during a replay, and the status line.
+#include "app/replay_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "console/scan_codes.h"
+
+namespace app {
+
+const char* const kReplayKeysLine =
+    "Space pause  . , step  < > 5s  + - = speed  0-9 %  PgUp PgDn game over  Q quit";
+
+// What the frontend delivers: the viewer's keys are taken here; a Break and an end request go on
+// (a Break stops the replay further up). Read outside a control reading, an end is kept for the
+// next one.
+class ReplayControls::KeySink final : public console::InputSink {
+ public:
+  KeySink(ReplayControls& controls, console::InputSink* target)
+      : controls_(controls), target_(target) {}
+  void keyTyped(std::string_view keyText) override {
+    if (keyText == "\x03") {
+      end(console::EndKind::kStop, 0, "");
+      return;
+    }
+    controls_.key(*this, keyText);
+  }
+  void stickMoved(const console::StickCounts&) override {}
+  void buttonChanged(int, bool) override {}
+  void endRequested(console::EndKind kind, int status, std::string message) override {
+    end(kind, status, std::move(message));
+  }
+
+ private:
+  void end(console::EndKind kind, int status, std::string message) {
+    if (controls_.ended_) return;  // the first request wins
+    controls_.ended_ = true;
+    if (target_ != nullptr) {
+      target_->endRequested(kind, status, std::move(message));
+    } else {
+      controls_.pendingEnd_ = PendingEnd{kind, status, std::move(message)};
+    }
+  }
+
+  ReplayControls& controls_;
+  console::InputSink* target_;
+};
+
+ReplayControls::ReplayControls(console::Machine& frontend, SeekControl& control, Setup setup)
+    : inner_(frontend),
+      control_(control),
+      setup_(setup),
+      shownPerSecond_(setup.shown.framesPerSecond()),
+      paused_(setup.startPaused),
+      speed_(shownPerSecond_ / setup.recorded.framesPerSecond()),
+      keysUntil_(static_cast<std::int64_t>(std::ceil(kKeysSeconds * shownPerSecond_))) {
+  if (setup_.status != nullptr) setup_.status->set(kReplayKeysLine);
+}
+
+std::int64_t ReplayControls::shown() const {
+  return control_.shownFrame().value_or(std::max<std::int64_t>(frame_ - 1, 0));
+}
+
+void ReplayControls::present(const console::TextPage& page,
+                             const console::CursorState& cursor,
+                             int border) {
+  // Shown at the next wait: a frame about to be jumped away from, or one a fast replay does not
+  // wait for, is never drawn.
+  held_ = Held{&page, cursor, border, true};
+}
+
+void ReplayControls::flush() {
+  if (!held_.due) return;
+  held_.due = false;
+  inner_.present(*held_.page, held_.cursor, held_.border);
+}
+
+void ReplayControls::waitOnce() {
+  flush();
+  showStatus();
+  inner_.waitFrame();
+  ++waits_;
+}
+
+void ReplayControls::waitFrame() {
+  if (control_.pending() || ended_) return;
+  // Waits a frame: the shown pace over the replay's at this speed, below one at the faster ones.
+  credit_ += shownPerSecond_ / (setup_.recorded.framesPerSecond() * speed_);
+  while (credit_ >= 1 && !ended_) {
+    credit_ -= 1;
+    waitOnce();
+    // A long frame still hears its keys between the waits.
+    if (credit_ >= 1) {
+      const double speed = speed_;
+      const bool paused = paused_;
+      readKeys(nullptr, frame_);
+      if (speed != speed_ || paused != paused_ || control_.pending()) credit_ = 0;
+    }
+  }
+}
+
+void ReplayControls::readKeys(console::InputSink* sink, std::int64_t frame) {
+  KeySink keys(*this, sink);
+  inner_.pollInput(keys, frame);
+}
+
+void ReplayControls::pollInput(console::InputSink& sink, std::int64_t frame) {
+  frame_ = frame;
+  if (pendingEnd_) {
+    sink.endRequested(pendingEnd_->kind, pendingEnd_->status, std::move(pendingEnd_->message));
+    pendingEnd_.reset();
+    return;
+  }
+  if (ended_) return;
+  if (asked_ && !control_.pending()) {
+    asked_ = false;
+    // Refused: the engine went back to the frame it stood at, the one after the frame shown when
+    // it was asked; a paused replay stays on the one the viewer saw.
+    if (!control_.note().empty()) {
+      said_ = control_.note();
+      if (paused_ && shown() != askedFrom_)
+        control_.jumpTo({SeekPosition::Kind::kFrame, askedFrom_});
+    }
+  }
+  // A page a jump landed on is shown now; a fast replay shows only the frames it waits for.
+  if (speed_ <= 1) flush();
+  readKeys(&sink, frame);
+  while (paused_ && !stepping_ && !ended_ && !control_.pending()) {
+    waitOnce();
+    readKeys(&sink, frame);
+  }
+  stepping_ = false;
+  showStatus();
+}
+
+void ReplayControls::jump(SeekPosition to) {
+  said_.clear();
+  showNote_ = true;
+  asked_ = true;
+  askedFrom_ = shown();
+  control_.jumpTo(to);
+}
+
+void ReplayControls::step(std::int64_t frames) {
+  const std::int64_t target = shown() + frames;
+  if (control_.endFrame() && target > *control_.endFrame()) {
+    jump({SeekPosition::Kind::kFrame, *control_.endFrame()});
+  } else {
+    jump({SeekPosition::Kind::kFrame, std::max<std::int64_t>(target, 0)});
+  }
+}
+
+void ReplayControls::say(std::string text) {
+  said_ = std::move(text);
+  showStatus();
+}
+
+void ReplayControls::key(console::InputSink& sink, std::string_view text) {
+  using Kind = SeekPosition::Kind;
+  keysUntil_ = 0;
+  showNote_ = false;
+  const int games = setup_.games != nullptr ? *setup_.games : 0;
+  const auto fiveSeconds =
+      static_cast<std::int64_t>(std::llround(5 * setup_.recorded.framesPerSecond()));
+  if (text.size() == 1) {
+    const char c = text[0];
+    switch (c) {
+      case ' ':
+        paused_ = !paused_;
+        said_.clear();
+        break;
+      case '.':
+        paused_ = true;
+        stepping_ = true;
+        said_.clear();
+        break;
+      case ',':
+        paused_ = true;
+        if (shown() == 0) {
+          say("at frame 0");
+        } else {
+          step(-1);
+        }
+        break;
+      case '>':
+        step(fiveSeconds);
+        break;
+      case '<':
+        step(-fiveSeconds);
+        break;
+      case '+':
+        speed_ = std::min(speed_ * 2, std::exp2(kFastest));
+        break;
+      case '-':
+        speed_ = std::max(speed_ / 2, std::exp2(kSlowest));
+        break;
+      case '=':
+        speed_ = 1;
+        break;
+      case '?':
+        said_.clear();
+        keysUntil_ = waits_ + static_cast<std::int64_t>(std::ceil(kKeysSeconds * shownPerSecond_));
+        break;
+      case 'q':
+      case 'Q':
+      case '\x1b':
+        sink.endRequested(console::EndKind::kStop, 0, "");
+        return;
+      default:
+        if (c >= '0' && c <= '9') {
+          if (!control_.endFrame()) {
+            say("the end is not known yet: End goes there");
+          } else {
+            jump({Kind::kFrame, *control_.endFrame() * (c - '0') / 10});
+          }
+        }
+        break;
+    }
+    showStatus();
+    return;
+  }
+  if (text.size() != 2 || text[0] != '\0') return;
+  switch (static_cast<std::uint8_t>(text[1])) {
+    case console::scan::kRight:
+      step(fiveSeconds);
+      break;
+    case console::scan::kLeft:
+      step(-fiveSeconds);
+      break;
+    case console::scan::kHome:
+      jump({Kind::kFrame, 0});
+      break;
+    case console::scan::kEnd:
+      jump(control_.endFrame() ? SeekPosition{Kind::kFrame, *control_.endFrame()}
+                               : SeekPosition{Kind::kEnd, 0});
+      break;
+    case console::scan::kPageDown:
+      // The next game over: the one after those reached; the engine says when there is none.
+      jump({Kind::kGameOver, games + 1});
+      break;
+    case console::scan::kPageUp: {
+      // The previous one: the last reached, unless the replay stands on its first frame.
+      int target = games;
+      if (target > 0 && setup_.gameOverFrames != nullptr) {
+        const auto n = static_cast<std::size_t>(target);
+        if (n < setup_.gameOverFrames->size() && (*setup_.gameOverFrames)[n] >= shown()) --target;
+      }
+      if (target == 0) {
+        say("no game over before this one");
+      } else {
+        jump({Kind::kGameOver, target});
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  showStatus();
+}
+
+std::string ReplayControls::statusText() const {
+  const std::int64_t frame = shown();
+  const auto tenths = static_cast<std::int64_t>(
+      std::floor(static_cast<double>(frame) * 10.0 / setup_.recorded.framesPerSecond()));
+  char time[40];
+  std::snprintf(time, sizeof time, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  const int games = setup_.games != nullptr ? *setup_.games : 0;
+  std::string text = "replay  game " + std::to_string(games + 1) + "  " + time + "  frame " +
+                     std::to_string(frame);
+  if (control_.endFrame()) text += "/" + std::to_string(*control_.endFrame());
+  text += "  ";
+  char speed[40];
+  if (speed_ >= 1 && speed_ == std::floor(speed_)) {
+    std::snprintf(speed, sizeof speed, "%.0fx", speed_);
+  } else if (speed_ < 1 && 1 / speed_ == std::floor(1 / speed_)) {
+    std::snprintf(speed, sizeof speed, "1/%.0fx", 1 / speed_);
+  } else {
+    std::snprintf(speed, sizeof speed, "%.3gx", speed_);
+  }
+  text += speed;
+  if (paused_) text += "  paused";
+  // The engine's word on the last jump (its lines start with the program's name), or ours.
+  std::string note = !said_.empty() ? said_ : control_.note();
+  if (note.rfind("slivo: ", 0) == 0) note.erase(0, 7);
+  if (!said_.empty() || showNote_) {
+    if (!note.empty()) text += "  - " + note;
+  }
+  return text;
+}
+
+void ReplayControls::showStatus() {
+  if (setup_.status == nullptr) return;
+  setup_.status->set(waits_ < keysUntil_ ? std::string(kReplayKeysLine) : statusText());
+}
+
+std::unique_ptr<console::Machine> makeReplayControls(console::Machine& frontend,
+                                                     SeekControl& control,
+                                                     ReplayControls::Setup setup) {
+  return std::make_unique<ReplayControls>(frontend, control, setup);
+}
+
+}  // namespace app
