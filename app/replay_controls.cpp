@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/scan_codes.h"
+#include "platform/shared/locale_free_number.h"
 
 namespace app {
 
@@ -280,9 +281,12 @@ std::string ReplayControls::statusText() const {
   } else if (speed_ < 1 && 1 / speed_ == std::floor(1 / speed_)) {
     std::snprintf(speed, sizeof speed, "1/%.0fx", 1 / speed_);
   } else {
-    std::snprintf(speed, sizeof speed, "%.3gx", speed_);
+    speed[0] = '\0';
   }
-  text += speed;
+  // Any other speed (from --speed) in the recording's own way of writing numbers, whatever the
+  // locale.
+  text += speed[0] != '\0' ? std::string(speed)
+                           : platform::shortestFixed(std::round(speed_ * 1000) / 1000) + "x";
   if (paused_) text += "  paused";
   // The engine's word on the last jump (its lines start with the program's name), or ours.
   std::string note = !said_.empty() ? said_ : control_.note();
