@@ -84,6 +84,7 @@ class WindowPicture(unittest.TestCase):
         is kept as self.wm."""
         xvfb, display = start_xvfb(size, "-br")
         self.addCleanup(lambda: (xvfb.terminate(), xvfb.wait()))
+        self.xvfb = xvfb
         env = environment(display)
         self.wm = None
         if manager:
@@ -117,7 +118,13 @@ class WindowPicture(unittest.TestCase):
             game.communicate()
         self.addCleanup(stop)
         # A loaded machine under the sanitizers can take its time to open a window.
-        window = game_window(game, env, timeout=90)
+        try:
+            window = game_window(game, env, timeout=90)
+        except AssertionError as failure:
+            # Whether the X server itself went away tells a fault of the server's from the game's.
+            ended = self.xvfb.poll()
+            raise AssertionError(f"{failure}; the X server "
+                                 + ("is running" if ended is None else f"ended with {ended}"))
         self.game = game
         return window
 
