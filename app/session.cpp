@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/exit_status.h"
+#include "console/forwarding_machine.h"
 #include "game/game.h"
 #include "platform/replay/recording_machine.h"
 #include "platform/replay/replay_machine.h"
@@ -18,40 +19,26 @@ namespace {
 
 // Sits on top of the stack and tells when the line editor waits: waitInput is called only then,
 // and the next frame means the answer is in. Everything else passes through untouched.
-class QuestionWatch final : public console::Machine {
+class QuestionWatch final : public console::ForwardingMachine {
  public:
   QuestionWatch(console::Machine& inner, std::function<void(bool)> onQuestion)
-      : inner_(inner), onQuestion_(std::move(onQuestion)) {}
+      : ForwardingMachine(inner), onQuestion_(std::move(onQuestion)) {}
 
-  void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
-  void disconnectTones() override { inner_.disconnectTones(); }
-  console::TimeOfDay startTime() override { return inner_.startTime(); }
-  void present(const console::TextPage& page,
-               const console::CursorState& cursor,
-               int border) override {
-    inner_.present(page, cursor, border);
-  }
   void waitFrame() override {
     answered();
-    inner_.waitFrame();
+    inner().waitFrame();
   }
   void pollInput(console::InputSink& sink, std::int64_t frame) override {
     answered();
-    inner_.pollInput(sink, frame);
+    inner().pollInput(sink, frame);
   }
   void waitInput(console::InputSink& sink, std::int64_t frame) override {
     if (!waiting_) {
       waiting_ = true;
       onQuestion_(true);
     }
-    inner_.waitInput(sink, frame);
+    inner().waitInput(sink, frame);
   }
-  void tonesQueued() override { inner_.tonesQueued(); }
-  void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
-  void pollEnd(console::InputSink& sink, std::int64_t frame) override {
-    inner_.pollEnd(sink, frame);
-  }
-  void silence() override { inner_.silence(); }
 
  private:
   void answered() {
@@ -60,7 +47,6 @@ class QuestionWatch final : public console::Machine {
     onQuestion_(false);
   }
 
-  console::Machine& inner_;
   std::function<void(bool)> onQuestion_;
   bool waiting_ = false;
 };

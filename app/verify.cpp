@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "console/error_report.h"
 #include "console/exit_status.h"
+#include "console/forwarding_machine.h"
 #include "console/machine.h"
 #include "platform/headless/headless_frontend.h"
 
@@ -19,34 +20,21 @@ namespace {
 
 // The headless frontend, telling which frame the replay is at: the replay asks it for every
 // frame's input before it reads that frame's records.
-class FrameWatch final : public console::Machine {
+class FrameWatch final : public console::ForwardingMachine {
  public:
-  explicit FrameWatch(console::Machine& inner) : inner_(inner) {}
+  explicit FrameWatch(console::Machine& inner) : ForwardingMachine(inner) {}
   std::int64_t frame() const { return frame_; }
 
-  void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
-  void disconnectTones() override { inner_.disconnectTones(); }
-  console::TimeOfDay startTime() override { return inner_.startTime(); }
-  void present(const console::TextPage& page,
-               const console::CursorState& cursor,
-               int border) override {
-    inner_.present(page, cursor, border);
-  }
-  void waitFrame() override { inner_.waitFrame(); }
   void pollInput(console::InputSink& sink, std::int64_t frame) override {
     frame_ = std::max(frame_, frame);
-    inner_.pollInput(sink, frame);
+    inner().pollInput(sink, frame);
   }
   void waitInput(console::InputSink& sink, std::int64_t frame) override {
     frame_ = std::max(frame_, frame);
-    inner_.waitInput(sink, frame);
+    inner().waitInput(sink, frame);
   }
-  void tonesQueued() override { inner_.tonesQueued(); }
-  void waitForTones(console::ToneSource& tones) override { inner_.waitForTones(tones); }
-  void silence() override { inner_.silence(); }
 
  private:
-  console::Machine& inner_;
   std::int64_t frame_ = 0;
 };
 

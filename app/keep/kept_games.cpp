@@ -24,6 +24,7 @@
 
 #include "app/verify.h"
 #include "platform/recording/recording_reader.h"
+#include "platform/replay/flushed_lines.h"
 #include "platform/shared/quoted_text.h"
 
 namespace app::keep {
@@ -105,25 +106,8 @@ class KeptLines final : public platform::LineSink {
 
   void put(std::string_view text) {
     if (error_ != 0 || text.empty()) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        error_ = n < 0 ? errno : ENOSPC;
-        if (done > 0 && ::ftruncate(fd_, whole_) != 0) {
-          // The cut line stays; the reader leaves it out.
-        }
-        return;
-      }
-    }
-    whole_ += static_cast<off_t>(done);
     // The folder deleted under the game: deleting it forgets, and the writes keep nothing.
-    struct stat status {};
-    if (::fstat(fd_, &status) == 0 && status.st_nlink == 0) error_ = ENOENT;
+    error_ = platform::appendWholeLines(fd_, text, whole_);
   }
   int error() const { return error_; }
 

@@ -81,30 +81,9 @@ class FileBuffer final : public FlushedLines {
 
  protected:
   bool writeOut(std::string_view text) override {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        const int reason = n < 0 ? errno : ENOSPC;
-        if (done > 0 && ::ftruncate(fd_, whole_) != 0) {
-          // Not a regular file: the cut line stays, and the reader drops it.
-        }
-        errno = reason;
-        return false;
-      }
-    }
-    whole_ += static_cast<off_t>(done);
-    // A file deleted under the game (or its folder) takes the writes and keeps nothing.
-    struct stat status {};
-    if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 0) {
-      errno = ENOENT;
-      return false;
-    }
-    return true;
+    const int reason = appendWholeLines(fd_, text, whole_);
+    if (reason != 0) errno = reason;
+    return reason == 0;
   }
 
  private:

@@ -244,8 +244,9 @@ class WindowGame(unittest.TestCase):
     def test_a_replay_has_no_hint(self):
         # Its note is the line of its own keys, not the question's hint.
         game, window = self.start("--play", REPLAYED, "--speed", "0.5")
-        time.sleep(0.5)
-        self.assertTrue(self.title(window).startswith("Slivo - Space pause"), self.title(window))
+        # The keys line comes with the replay's first picture: waited for, not slept for.
+        wait_until(lambda: self.title(window).startswith("Slivo - Space pause"),
+                   "the replay's keys in the title")
         self.run_tool(CLOSE_WINDOW, window)
         game.communicate(timeout=10)
 
