@@ -144,8 +144,10 @@ Outcome scores(const Options& o) {
 }
 
 // `--play best:N` and `--play last`: the file of a kept game (a file of that name is reached as
-// ./best:N). Nothing for any other name.
-std::optional<std::string> keptFile(const std::string& name, Outcome& refusal) {
+// ./best:N), and for best:N the first frame of its game in that file. Nothing for any other name.
+std::optional<std::string> keptFile(const std::string& name,
+                                    Outcome& refusal,
+                                    std::optional<std::int64_t>& gameStart) {
   std::size_t rank = 0;
   if (name != "last") {
     const std::string digits = name.starts_with("best:") ? name.substr(5) : std::string();
@@ -167,7 +169,10 @@ std::optional<std::string> keptFile(const std::string& name, Outcome& refusal) {
     if (!table.runs.empty()) return folder->path() + "/" + table.runs.back().file;
   } else {
     const std::vector<keep::KeptGame> best = keep::bestGames(table, keep::kBestGames);
-    if (rank >= 1 && rank <= best.size()) return folder->path() + "/" + best[rank - 1].file;
+    if (rank >= 1 && rank <= best.size()) {
+      gameStart = best[rank - 1].startFrame;
+      return folder->path() + "/" + best[rank - 1].file;
+    }
   }
   refusal = {console::kExitRefused, "slivo: --play " + platform::quoted(name) +
                                         ": no such kept game (slivo --scores lists them)"};
@@ -206,6 +211,7 @@ std::unique_ptr<console::Machine> makeFrontend(const Frontend& frontend,
 
 Outcome run(const Options& o) {
   Session session;
+  std::optional<std::int64_t> keptGameStart;
   if (o.playFile) {
     if (o.playFile->empty())
       return {console::kExitRefused, "slivo: --play needs a file name, not an empty one"};
@@ -223,7 +229,7 @@ Outcome run(const Options& o) {
         return {console::kExitRefused, "slivo: the link: " + session.replay->error().text()};
       }
     } else {
-      const std::optional<std::string> kept = keptFile(*o.playFile, refusal);
+      const std::optional<std::string> kept = keptFile(*o.playFile, refusal, keptGameStart);
       if (refusal.status != 0) return refusal;
       session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
       if (!session.replay) return refusal;
@@ -331,6 +337,12 @@ Outcome run(const Options& o) {
     }
     session.at = o.at;
     session.stopAtSeek = o.at && chosen->printsPage;
+    // A kept game is watched from its own start, playing; --at names a frame of the file instead,
+    // and the screen dump is the whole run's as ever.
+    if (keptGameStart && !o.at && !chosen->printsPage) {
+      session.at = SeekPosition{SeekPosition::Kind::kFrame, *keptGameStart};
+      session.pauseAtSeek = false;
+    }
     // A replay shown live takes the viewer's keys, its status on the note line.
     SeekControl seekControl;
     if (!chosen->printsPage) {

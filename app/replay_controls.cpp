@@ -16,6 +16,10 @@ namespace app {
 const char* const kReplayKeysLine =
     "Space pause  . , step  < > 5s  + - = speed  0-9 %  PgUp PgDn game over  Q quit";
 
+namespace {
+constexpr const char* kAtLastFrame = "the last frame: playing on ends the replay";
+}  // namespace
+
 // What the frontend delivers: the viewer's keys are taken here; a Break and an end request go on
 // (a Break stops the replay further up). Read outside a control reading, an end is kept for the
 // next one.
@@ -146,9 +150,15 @@ void ReplayControls::jump(SeekPosition to) {
   control_.jumpTo(to);
 }
 
+bool ReplayControls::atLastFrame() const {
+  return control_.endFrame() && shown() >= *control_.endFrame();
+}
+
 void ReplayControls::step(std::int64_t frames) {
   const std::int64_t target = shown() + frames;
-  if (control_.endFrame() && target > *control_.endFrame()) {
+  if (frames > 0 && atLastFrame()) {
+    say(kAtLastFrame);
+  } else if (control_.endFrame() && target > *control_.endFrame()) {
     jump({SeekPosition::Kind::kFrame, *control_.endFrame()});
   } else {
     jump({SeekPosition::Kind::kFrame, std::max<std::int64_t>(target, 0)});
@@ -176,8 +186,12 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
         break;
       case '.':
         paused_ = true;
-        stepping_ = true;
-        said_.clear();
+        if (atLastFrame()) {
+          say(kAtLastFrame);
+        } else {
+          stepping_ = true;
+          said_.clear();
+        }
         break;
       case ',':
         paused_ = true;
@@ -214,7 +228,8 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
       default:
         if (c >= '0' && c <= '9') {
           if (!control_.endFrame()) {
-            say("the end is not known yet: End goes there");
+            // A stream, a followed file or one without its end line: known once read that far.
+            say("0-9 wait for the last frame, not known until the replay reads it: End goes there");
           } else {
             jump({Kind::kFrame, *control_.endFrame() * (c - '0') / 10});
           }
@@ -236,6 +251,8 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
       jump({Kind::kFrame, 0});
       break;
     case console::scan::kEnd:
+      // Paused there: a replay that played on from its last frame would end at once.
+      paused_ = true;
       jump(control_.endFrame() ? SeekPosition{Kind::kFrame, *control_.endFrame()}
                                : SeekPosition{Kind::kEnd, 0});
       break;

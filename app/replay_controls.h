@@ -83,6 +83,7 @@ class ReplayControls final : public console::Machine {
   void key(console::InputSink& sink, std::string_view text);
   void jump(SeekPosition to);
   void step(std::int64_t frames);
+  bool atLastFrame() const;
   void say(std::string text);
   void flush();
   void waitOnce();

@@ -150,6 +150,48 @@ class ReplaySeeker::Impl {
     Held held_;
   };
 
+  // What the replay says, but for the end it asks for once its last frame is played: the viewer
+  // may still jump from there, or be paused on it.
+  class EndHeld final : public console::InputSink {
+   public:
+    EndHeld(console::InputSink& target, const platform::ReplayMachine& replay)
+        : target_(target), replay_(replay) {}
+    void keyTyped(std::string_view keyText) override { target_.keyTyped(keyText); }
+    void stickMoved(const console::StickCounts& counts) override { target_.stickMoved(counts); }
+    void buttonChanged(int button, bool down) override { target_.buttonChanged(button, down); }
+    void endRequested(console::EndKind kind, int status, std::string message) override {
+      if (replay_.atItsEnd()) {
+        held = true;
+        return;
+      }
+      passed = true;
+      target_.endRequested(kind, status, std::move(message));
+    }
+    bool held = false;    // the replay's own end
+    bool passed = false;  // another end (the viewer's, a fault), which wins
+
+   private:
+    console::InputSink& target_;
+    const platform::ReplayMachine& replay_;
+  };
+
+  // The frontend's end alone, while the controls have their say at the last frame.
+  class EndOnly final : public console::InputSink {
+   public:
+    explicit EndOnly(console::InputSink& target) : target_(target) {}
+    void keyTyped(std::string_view) override {}
+    void stickMoved(const console::StickCounts&) override {}
+    void buttonChanged(int, bool) override {}
+    void endRequested(console::EndKind kind, int status, std::string message) override {
+      ended = true;
+      target_.endRequested(kind, status, std::move(message));
+    }
+    bool ended = false;
+
+   private:
+    console::InputSink& target_;
+  };
+
   // The layer between the console and the replay: the jumps start and end here.
   class Upper final : public console::Machine {
    public:
@@ -165,7 +207,10 @@ class ReplaySeeker::Impl {
     void waitFrame() override { replay().waitFrame(); }
     void pollInput(console::InputSink& sink, std::int64_t frame) override {
       if (engine_.atFrame(sink, frame)) return;
-      replay().pollInput(sink, frame);
+      if (!engine_.holdsItsEnd()) return replay().pollInput(sink, frame);
+      EndHeld held(sink, replay());
+      replay().pollInput(held, frame);
+      if (held.held && !held.passed) engine_.atItsEnd(sink, frame);
     }
     void waitInput(console::InputSink& sink, std::int64_t frame) override {
       replay().waitInput(sink, frame);
@@ -210,6 +255,14 @@ class ReplaySeeker::Impl {
 
   // Called at every control reading, before the replay's: true when the run is to end here.
   bool atFrame(console::InputSink& sink, std::int64_t frame);
+  // Whether the replay's own end waits for the controls: with controls, once the jump is over.
+  bool holdsItsEnd() const { return control_ != nullptr && !lower_.quiet; }
+  // The replay has played its last frame and shows it: a jump asked for is taken from here, a
+  // paused replay waits here for its keys, and one that plays on ends.
+  void atItsEnd(console::InputSink& sink, std::int64_t frame);
+  // Takes up the jump asked for, if any, from the frame shown: throws JumpNow when it goes back
+  // to a kept state; returns when it plays on from here, landed here, or was refused.
+  void startJump(std::int64_t played);
   void keep(game::ResumePlace place, const game::GameState& state);
   // Where the jump to `position` starts from: the index of a kept state, or -1 to play on from
   // where the run is. Nothing, with the reason, when it cannot be made.
@@ -232,6 +285,7 @@ class ReplaySeeker::Impl {
   std::optional<int> restartFrom_;   // the kept state the jump thrown restores
   std::int64_t gameOverFrame_ = -1;  // of the game over a kGameOver target waits for
   std::optional<std::int64_t> shown_;
+  std::optional<int> gamesAtEnd_;  // the game overs of the whole run, once its end was met
   console::Pace pace_;
 };
 
@@ -271,8 +325,33 @@ bool ReplaySeeker::Impl::atFrame(console::InputSink& sink, std::int64_t frame) {
   shown_ = played;
   if (control_ == nullptr) return false;
   control_->landed(played);
+  startJump(played);
+  return false;
+}
+
+void ReplaySeeker::Impl::atItsEnd(console::InputSink& sink, std::int64_t frame) {
+  const std::int64_t played = frame - 1;
+  control_->metEnd(played);
+  gamesAtEnd_ = *games_;
+  for (;;) {
+    startJump(played);
+    if (lower_.quiet) {
+      // Ahead of the last frame there is nothing: a jump to the end is there, any other refused.
+      if (target_->position.kind != SeekPosition::Kind::kEnd) control_->refused(endsAt(played));
+      land(played);
+    }
+    // The controls read the keys again, the end now known: a paused replay waits in there.
+    EndOnly ends(sink);
+    lower_.pollInput(ends, frame);
+    if (ends.ended) return;
+    if (!control_->pending()) break;
+  }
+  sink.endRequested(console::EndKind::kStop, console::kExitEnded, "");
+}
+
+void ReplaySeeker::Impl::startJump(std::int64_t played) {
   auto request = control_->takeRequest();
-  if (!request) return false;
+  if (!request) return;
   control_->clearNote();
   SeekPosition position = *request;
   if (position.kind == SeekPosition::Kind::kTime) {
@@ -281,13 +360,13 @@ bool ReplaySeeker::Impl::atFrame(console::InputSink& sink, std::int64_t frame) {
   if (position.kind == SeekPosition::Kind::kFrame && control_->endFrame() &&
       position.value > *control_->endFrame()) {
     control_->refused(endsAt(*control_->endFrame()));
-    return false;
+    return;
   }
   std::string why;
   const auto start = startOf(position, why);
   if (!start) {
     control_->refused(why);
-    return false;
+    return;
   }
   target_ = Target{position, false};
   gameOverFrame_ = -1;
@@ -297,7 +376,6 @@ bool ReplaySeeker::Impl::atFrame(console::InputSink& sink, std::int64_t frame) {
     throw JumpNow{};
   }
   if (reached(played)) land(played);
-  return false;
 }
 
 std::optional<int> ReplaySeeker::Impl::startOf(const SeekPosition& position,
@@ -337,9 +415,14 @@ std::optional<int> ReplaySeeker::Impl::startOf(const SeekPosition& position,
 }
 
 std::string ReplaySeeker::Impl::endsAt(std::int64_t endFrame) const {
-  return "slivo: the replay ends at frame " + std::to_string(endFrame) + " (" +
-         std::to_string(*games_) + (*games_ == 1 ? " game over" : " game overs") +
-         "), before the position asked for";
+  // The game overs are known once the run has met its end, not from the file's end line.
+  std::string games;
+  if (gamesAtEnd_) {
+    games = " (" + std::to_string(*gamesAtEnd_) +
+            (*gamesAtEnd_ == 1 ? " game over" : " game overs") + ")";
+  }
+  return "slivo: the replay ends at frame " + std::to_string(endFrame) + games +
+         ", before the position asked for";
 }
 
 void ReplaySeeker::Impl::keep(game::ResumePlace place, const game::GameState& state) {
@@ -385,6 +468,11 @@ void ReplaySeeker::Impl::run(console::Console& console,
       0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
   nextKeep_ = spacing_;
   replay().reader().keepReadableFrom(kept_.front().replay.reading);
+  // A file's end line is read ahead, so that the controls know the last frame from the start; a
+  // stream's is known once the replay reaches it.
+  if (control_ != nullptr && !control_->endFrame()) {
+    if (auto end = replay().reader().endLineAhead()) control_->metEnd(*end);
+  }
 
   game::Hooks ours = hooks;
   ours.onGameOver = [this, &hooks](const game::GameState& state) {
@@ -415,6 +503,7 @@ void ReplaySeeker::Impl::run(console::Console& console,
       if (!lower_.quiet) throw;
       const std::int64_t endFrame = console.framesPlayed();
       if (control_ != nullptr) control_->metEnd(endFrame);
+      gamesAtEnd_ = *games_;
       // The run ended before the jump reached its frame: a jump to the end has landed, and so has
       // any when the run ended otherwise (a fault, a signal).
       // A viewer's jump to the end: played again up to its frame, now known, so that a paused

@@ -75,7 +75,9 @@ class SeekControl {
 
   // The frame whose page was shown last, once the first has been (the start position reached).
   std::optional<std::int64_t> shownFrame() const { return shown_; }
-  // The frame the replay ends at, once the replay has met its end (a jump to the end or past it).
+  // The frame the replay ends at: from the start for a file whose end line could be read ahead
+  // (RecordingReader::endLineAhead), else once the replay has met its end (played to it, or a
+  // jump to the end or past it).
   std::optional<std::int64_t> endFrame() const { return end_; }
   // Why the last jump asked for did not land where it asked (a pipe read past its kept states, a
   // frame past the end): one line, for a status line; empty when it did. The replay then stays at

@@ -75,7 +75,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     ReplayControls::Setup setup;
     setup.recorded = pace;
     setup.shown = session.shownPace;
-    setup.startPaused = session.at.has_value();
+    setup.startPaused = session.at.has_value() && session.pauseAtSeek;
     setup.games = &result.games;
     setup.gameOverFrames = &gameOverFrames;
     setup.status = session.statusLine;
@@ -119,6 +119,13 @@ SessionResult runSession(console::Machine& frontend, Session session) {
                          state);
     }
   };
+  if (session.onGameStart) {
+    // A game's first pass is the only one at which it has counted no pass yet.
+    hooks.atResumePlace = [&](game::ResumePlace place, const game::GameState& state) {
+      if (place == game::ResumePlace::kPass && state.tick == 0)
+        session.onGameStart(result.games + 1, console.framesPlayed());
+    };
+  }
   try {
     if (seeker) seeker->run(console, pace, settings, hooks, result.games);
     game::runProgram(console, settings, hooks);

@@ -48,13 +48,16 @@ struct Session {
   // status 0 and the page as frame `at` has it, or status 2 when the replay ends before it.
   std::optional<SeekPosition> at;
   bool stopAtSeek = false;
+  // A live replay with `at` starts paused there, unless this is false (a kept game played from
+  // its start).
+  bool pauseAtSeek = true;
   // The jumps a live frontend's controls ask for during a replay; lives as long as the run.
   SeekControl* seeking = nullptr;
   // A live frontend's keys drive the replay through the machine this makes (makeReplayControls of
   // replay_controls.h: pause, steps, jumps, the speed),
   // with its status line on `statusLine` (may be null); `shownPace` is the pace the frontend was
   // opened with. The jumps go through `seeking`, which it needs. A replay with `at` then starts
-  // paused there. Not with a recorder.
+  // there, paused as pauseAtSeek says. Not with a recorder.
   std::unique_ptr<console::Machine> (*controls)(console::Machine& frontend,
                                                 SeekControl& control,
                                                 ReplayControls::Setup setup) = nullptr;
@@ -62,6 +65,11 @@ struct Session {
   console::Pace shownPace;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
+  // Called as each game starts, with its number (1 for the run's first) and its first frame: the
+  // frames played when its first pass begins, so that frame is the page of that pass (for a
+  // later game, the first frame after the last game over's wait ended). Heard again when a jump
+  // goes back before it.
+  std::function<void(int number, std::int64_t frame)> onGameStart;
   // Called with true as the line editor starts to wait for an answer (the game asks only its
   // question), before the wait, and with false at the first frame after it; on the machine's
   // thread, so that a frontend's note can be set from it. A replay's answer is waited for too.

@@ -72,7 +72,8 @@ class CheckTally {
 
 Verification verifyRecording(std::unique_ptr<platform::RecordingReader> recording,
                              const std::function<bool(std::string_view)>& out,
-                             const std::function<std::string()>& outFailure) {
+                             const std::function<std::string()>& outFailure,
+                             const std::function<void(int, std::int64_t)>& onGameStart) {
   platform::HeadlessFrontend headless(recording->pace());
   FrameWatch watch(headless);
   CheckTally checks;
@@ -100,6 +101,7 @@ Verification verifyRecording(std::unique_ptr<platform::RecordingReader> recordin
       throw console::ProgramEnd{console::kExitRefused, *writeFailed};
     }
   };
+  session.onGameStart = onGameStart;
   const SessionResult result = runSession(watch, std::move(session));
   verification.warning = result.warning;
   if (writeFailed) {

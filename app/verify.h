@@ -3,6 +3,7 @@
 // every check line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +27,12 @@ struct Verification {
 // hold" (the first that failed; a check past the frame the run ended at did not hold either).
 // A fault found as the file is read gives status 2: the game lines already written stay, the last
 // lines are not written. `out` returns false when it could not write; the run then stops with
-// status 2 and the message `outFailure` gives.
-Verification verifyRecording(std::unique_ptr<platform::RecordingReader> recording,
-                             const std::function<bool(std::string_view)>& out,
-                             const std::function<std::string()>& outFailure);
+// status 2 and the message `outFailure` gives. `onGameStart`, when given, hears each game's number
+// and first frame as Session::onGameStart tells them.
+Verification verifyRecording(
+    std::unique_ptr<platform::RecordingReader> recording,
+    const std::function<bool(std::string_view)>& out,
+    const std::function<std::string()>& outFailure,
+    const std::function<void(int number, std::int64_t frame)>& onGameStart = nullptr);
 
 }  // namespace app

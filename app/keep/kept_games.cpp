@@ -270,6 +270,7 @@ std::optional<std::string> verifyRun(int fd, const std::string& name, KeptRun& r
   const double perSecond = reader->pace().framesPerSecond();
   reader->limitFrames(kMaxFrames);
   std::string last;
+  std::vector<std::int64_t> starts;  // [N - 1]: game N's first frame
   const Verification verification = verifyRecording(
       std::move(reader),
       [&](std::string_view line) {
@@ -285,7 +286,14 @@ std::optional<std::string> verifyRun(int fd, const std::string& name, KeptRun& r
         }
         return true;
       },
-      [] { return std::string(); });
+      [] { return std::string(); },
+      [&](int number, std::int64_t frame) {
+        if (static_cast<std::size_t>(number) == starts.size() + 1) starts.push_back(frame);
+      });
+  for (KeptGame& game : run.games) {
+    if (game.number >= 1 && static_cast<std::size_t>(game.number) <= starts.size())
+      game.startFrame = starts[static_cast<std::size_t>(game.number - 1)];
+  }
   if (verification.status == 0) {
     // The recorder writes a check at every game over: a game without its check is not proved.
     long long checks = 0;

@@ -41,6 +41,9 @@ struct KeptGame {
   std::int64_t passes = 0;
   std::int32_t score = 0;
   double seconds = 0;  // the game's length: its passes at the run's pace
+  // Its first frame (Session::onGameStart): 0 for the run's first game, else the first frame
+  // after the last game over's wait ended. `--play best:N` starts there.
+  std::int64_t startFrame = 0;
 };
 
 struct KeptRun {

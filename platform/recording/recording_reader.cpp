@@ -175,6 +175,26 @@ class RecordingReader::Lines {
   // The earliest offset that can be read again: 0 for a file that can be seeked.
   std::int64_t readableFrom() const { return seekable_ ? 0 : consumed_; }
 
+  // The last `most` bytes of a source that can be seeked, into `out`, with where they start; the
+  // source then reads on where it was. False for any other.
+  bool tail(std::size_t most, std::string& out, std::int64_t& from) {
+    if (file_ || !seekable_) return false;
+    const std::int64_t size = in_->size();
+    if (size < 0) return false;
+    const std::int64_t here = consumed_ + static_cast<std::int64_t>(buffer_.size());
+    from = std::max<std::int64_t>(0, size - static_cast<std::int64_t>(most));
+    if (!in_->seekTo(from)) return false;
+    out.resize(static_cast<std::size_t>(size - from));
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const std::ptrdiff_t count = in_->read(out.data() + got, out.size() - got);
+      if (count <= 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    out.resize(got);
+    return in_->seekTo(here) && got > 0;
+  }
+
   // Reads on from `offset`, as line `number` + 1; false when the stream cannot go back there.
   bool moveTo(std::int64_t offset, std::int64_t number) {
     if (seekable_) {
@@ -193,13 +213,15 @@ class RecordingReader::Lines {
   }
 
  private:
-  // Drops the lines read from the buffer, but for those a pipe must keep (up to kMaxKeptBytes).
+  // Drops the lines read from the buffer, but for those a pipe must keep: up to kMaxKeptBytes,
+  // the newest, so that a return to a recent place stays in reach however long the pipe.
   void dropReadLines() {
     std::size_t drop = start_;
     if (!seekable_ && keepFrom_ >= 0) {
       const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(keepFrom_ - consumed_, 0));
       drop = std::min(drop, keep);
-      if (buffer_.size() - drop > kMaxKeptBytes) drop = start_;
+      if (buffer_.size() - drop > kMaxKeptBytes)
+        drop = std::min(start_, buffer_.size() - kMaxKeptBytes);
     }
     buffer_.erase(0, drop);
     start_ -= drop;
@@ -268,6 +290,40 @@ bool RecordingReader::returnTo(const Position& position) {
   ended_ = position.ended;
   sawRecord_ = position.sawRecord;
   return true;
+}
+
+std::optional<std::int64_t> RecordingReader::endLineAhead() {
+  // Room for the end line and plenty of comments after it.
+  static constexpr std::size_t kTailBytes = 16 * kMaxRecordingLineBytes;
+  std::string tail;
+  std::int64_t from = 0;
+  if (failed() || !lines_->tail(kTailBytes, tail, from)) return std::nullopt;
+  std::string_view text(tail);
+  // Whole lines only: the reader leaves out a last line without its newline, and the first line
+  // of a tail that starts inside the file may be the end of a longer one.
+  text = text.substr(0, text.rfind('\n') + 1);
+  if (from > 0) {
+    const std::size_t first = text.find('\n');
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
+  }
+  std::vector<std::string_view> fields;
+  while (!text.empty()) {
+    text.remove_suffix(1);                           // the newline
+    const std::size_t start = text.rfind('\n') + 1;  // 0 when there is no other
+    std::string_view line = text.substr(start);
+    text = text.substr(0, start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (firstBinaryByte(line) >= 0) return std::nullopt;
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!splitFields(line, fields) || fields.size() != 2 || fields[0] != "end") return std::nullopt;
+    const auto frame = parseCount(fields[1], kMaxRecordingFrame);
+    if (!frame) return std::nullopt;
+    return std::min(*frame, limit_);
+  }
+  return std::nullopt;
 }
 
 bool RecordingReader::readHeader() {

@@ -90,6 +90,8 @@ class ByteSource {
   virtual bool seekable() const { return false; }
   // Reads on from `offset`; false when it cannot.
   virtual bool seekTo(std::int64_t) { return false; }
+  // The length of a source that can be seeked, in bytes; -1 when it is not known.
+  virtual std::int64_t size() { return -1; }
 };
 
 // The bytes of a text held in memory.
@@ -99,6 +101,7 @@ class TextSource final : public ByteSource {
   std::ptrdiff_t read(char* block, std::size_t size) override;
   bool seekable() const override { return true; }
   bool seekTo(std::int64_t offset) override;
+  std::int64_t size() override { return static_cast<std::int64_t>(text_.size()); }
 
  private:
   std::string text_;
@@ -157,6 +160,14 @@ class RecordingReader {
   // Records of frames beyond `frame` are not read: the recording ends there at the latest, as if
   // its end line said `frame`.
   void limitFrames(std::int64_t frame) { limit_ = frame; }
+
+  // The frame of the end line, read ahead from the tail of a source that can be seeked and is not
+  // followed, before the replay reaches it: the end line must be the file's last record, with
+  // only comments and blank lines after it (a last line cut off is left out, as ever). Nothing
+  // for a pipe, a followed file, a file without an end line, or a tail that breaks the format's
+  // rules; the reading itself goes on where it was. The replay ends there at the latest (earlier
+  // if the game ends by itself or the file is at fault further up).
+  std::optional<std::int64_t> endLineAhead();
 
   // Called with every record as it is read, once, in file order: a caller that tells what the file
   // held (--verify) counts from the very bytes that are replayed.

@@ -35,6 +35,15 @@ class StreamSource final : public ByteSource {
     in_->clear();
     return static_cast<bool>(in_->seekg(offset));
   }
+  std::int64_t size() override {
+    in_->clear();
+    const std::streampos here = in_->tellg();
+    if (here == std::streampos(-1) || !in_->seekg(0, std::ios::end)) return -1;
+    const std::streampos end = in_->tellg();
+    in_->clear();
+    in_->seekg(here);
+    return end == std::streampos(-1) ? -1 : static_cast<std::int64_t>(end);
+  }
 
  private:
   std::unique_ptr<std::istream> in_;

@@ -91,6 +91,7 @@ void ReplayMachine::present(const console::TextPage& page,
 
 void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   const Waiting waiting(*this, sink, frame - 1);
+  atItsEnd_ = false;
   EndOnlySink endOnly(sink);
   inner_.pollInput(endOnly, frame);
 
@@ -103,6 +104,7 @@ void ReplayMachine::pollInput(console::InputSink& sink, std::int64_t frame) {
   if (endIfMalformed(sink)) return;
   if (next == nullptr ? played >= reader_->lastFrame()
                       : next->kind == RecordingRecord::Kind::kEnd && played >= next->frame) {
+    atItsEnd_ = true;
     sink.endRequested(console::EndKind::kStop, 0, "");
     return;
   }

@@ -72,6 +72,10 @@ class ReplayMachine final : public console::Machine {
   void pollEnd(console::InputSink& sink, std::int64_t frame) override;
   void silence() override { inner_.silence(); }
 
+  // Whether the end the last control reading asked for is the recording's own: its last frame
+  // played. Set before the end is asked for, so that the sink can tell it from the inner machine's.
+  bool atItsEnd() const { return atItsEnd_; }
+
  private:
   // Compares the check lines of `frame`, the ones held and those next in the file, with `page`.
   std::optional<std::string> verify(std::int64_t frame, const console::TextPage& page);
@@ -98,6 +102,7 @@ class ReplayMachine final : public console::Machine {
   std::optional<CheckPoint> held_;
   bool heldDisagree_ = false;
   std::optional<std::string> divergence_;  // found by meet, reported at the next chance
+  bool atItsEnd_ = false;
 };
 
 }  // namespace platform

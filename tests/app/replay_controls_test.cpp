@@ -68,8 +68,28 @@ struct Controlled {
   std::vector<Seen> polls;  // polls[n - 1]: the n-th
 };
 
-Controlled play(const std::vector<std::pair<int, std::string>>& keys,
-                std::optional<app::SeekPosition> at = std::nullopt) {
+// The bytes of a text as a pipe gives them: read once, never again.
+class StreamOnly final : public platform::ByteSource {
+ public:
+  explicit StreamOnly(std::string text) : text_(std::move(text)) {}
+  std::ptrdiff_t read(char* block, std::size_t size) override { return text_.read(block, size); }
+
+ private:
+  platform::TextSource text_;
+};
+
+std::unique_ptr<platform::RecordingReader> streamOf(std::string text) {
+  return std::make_unique<platform::RecordingReader>(
+      std::unique_ptr<platform::ByteSource>(std::make_unique<StreamOnly>(std::move(text))));
+}
+
+struct Start {
+  std::optional<app::SeekPosition> at;
+  bool pauseAt = true;
+  std::unique_ptr<platform::RecordingReader> reader;  // default: the recording, from a text
+};
+
+Controlled play(const std::vector<std::pair<int, std::string>>& keys, Start start) {
   Controlled out;
   slivo_test::ScriptedMachine machine;
   app::SeekControl control;
@@ -81,13 +101,20 @@ Controlled play(const std::vector<std::pair<int, std::string>>& keys,
                          platform::pageHash(machine.lastPage), status.text()});
   };
   app::Session session;
-  session.replay = platform::RecordingReader::fromText(recording());
+  session.replay =
+      start.reader ? std::move(start.reader) : platform::RecordingReader::fromText(recording());
   session.seeking = &control;
   session.controls = app::makeReplayControls;
   session.statusLine = &status;
-  session.at = at;
+  session.at = start.at;
+  session.pauseAtSeek = start.pauseAt;
   out.result = app::runSession(machine, std::move(session));
   return out;
+}
+
+Controlled play(const std::vector<std::pair<int, std::string>>& keys,
+                std::optional<app::SeekPosition> at = std::nullopt) {
+  return play(keys, Start{at, true, nullptr});
 }
 
 // Every page shown is the full replay's at the frame shown.
@@ -134,45 +161,121 @@ TEST(ReplayControlsTest, StepsGoOneFrameEachWayAndPause) {
   expectPagesOfFullReplay(run);
 }
 
+const auto kFiveSeconds = static_cast<std::int64_t>(std::llround(5 * 1193180.0 / 65536.0));
+
+// A key and where the replay stands ten polls after it.
+struct Landing {
+  Landing(std::string k, std::int64_t l, std::string s = "")
+      : key(std::move(k)), lands(l), status(std::move(s)) {}
+  std::string key;
+  std::int64_t lands;  // -1: stays where it was
+  std::string status;  // part of the status line after it
+};
+
+// Pauses at poll 20, then `cases` a key every 20 polls, then `last`: the run, checked case by
+// case, every page the full replay's.
+Controlled expectLandings(const std::vector<Landing>& cases,
+                          const std::string& last,
+                          std::unique_ptr<platform::RecordingReader> reader = nullptr) {
+  std::vector<std::pair<int, std::string>> keys = {{20, " "}};
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    keys.emplace_back(static_cast<int>(40 + 20 * i), cases[i].key);
+  keys.emplace_back(static_cast<int>(40 + 20 * cases.size()), last);
+  Controlled run = play(keys, Start{std::nullopt, true, std::move(reader)});
+  EXPECT_EQ(run.result.status, 0) << run.result.message;
+  EXPECT_GE(run.polls.size(), 40 + 20 * cases.size());
+  if (run.polls.size() < 40 + 20 * cases.size()) return run;
+  std::int64_t before = run.polls[30].shown;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Seen& after = run.polls[40 + 20 * i + 10 - 1];
+    const std::int64_t expected = cases[i].lands < 0 ? before : cases[i].lands;
+    EXPECT_EQ(after.shown, expected) << "case " << i << ": " << after.status;
+    EXPECT_NE(after.status.find("paused"), std::string::npos) << after.status;
+    EXPECT_NE(after.status.find(cases[i].status), std::string::npos) << after.status;
+    before = after.shown;
+  }
+  expectPagesOfFullReplay(run);
+  return run;
+}
+
 TEST(ReplayControlsTest, JumpsLandWhereTheKeysSayAndKeepThePause) {
   const Full& f = full();
   ASSERT_GE(f.gameOvers.size(), 2u);
-  const auto fiveSeconds = static_cast<std::int64_t>(std::llround(5 * 1193180.0 / 65536.0));
-  struct Case {
-    std::string key;
-    std::int64_t lands;       // -1: stays where it was
-    const char* status = "";  // part of the status line after it
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Landing> cases = {
       {scan::keyText(scan::kHome), 0},
       {",", -1, "at frame 0"},
       {scan::keyText(scan::kPageDown), f.gameOvers[0]},
       {scan::keyText(scan::kPageUp), -1, "no game over before"},
       {scan::keyText(scan::kPageDown), f.gameOvers[1]},
       {scan::keyText(scan::kPageUp), f.gameOvers[0]},
-      {scan::keyText(scan::kRight), f.gameOvers[0] + fiveSeconds},
-      {">", f.gameOvers[0] + 2 * fiveSeconds},
-      {scan::keyText(scan::kLeft), f.gameOvers[0] + fiveSeconds},
-      {"5", -1, "not known yet"},
+      {scan::keyText(scan::kRight), f.gameOvers[0] + kFiveSeconds},
+      {">", f.gameOvers[0] + 2 * kFiveSeconds},
+      {scan::keyText(scan::kLeft), f.gameOvers[0] + kFiveSeconds},
+      // The file's end line was read ahead: the digits go from the first frame on.
+      {"5", f.frames * 5 / 10, "frame " + std::to_string(f.frames * 5 / 10) + "/"},
       {scan::keyText(scan::kEnd), f.frames},
   };
-  std::vector<std::pair<int, std::string>> keys = {{20, " "}};
-  for (std::size_t i = 0; i < cases.size(); ++i)
-    keys.emplace_back(static_cast<int>(40 + 20 * i), cases[i].key);
-  keys.emplace_back(static_cast<int>(40 + 20 * cases.size()), "\x1b");
-  const Controlled run = play(keys);
-  EXPECT_EQ(run.result.status, 0) << run.result.message;
-  ASSERT_EQ(run.polls.size(), 40 + 20 * cases.size());
-  std::int64_t before = run.polls[30].shown;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Seen& after = run.polls[40 + 20 * i + 10 - 1];
-    const std::int64_t expected = cases[i].lands < 0 ? before : cases[i].lands;
-    EXPECT_EQ(after.shown, expected) << "case " << i;
-    EXPECT_NE(after.status.find("paused"), std::string::npos) << after.status;
-    EXPECT_NE(after.status.find(cases[i].status), std::string::npos) << after.status;
-    before = after.shown;
+  const Controlled run = expectLandings(cases, "\x1b");
+  EXPECT_EQ(run.polls.size(), 40 + 20 * cases.size());
+}
+
+TEST(ReplayControlsTest, PausedOnTheLastFrameEveryKeyMovesAndOnlyPlayingOnEndsIt) {
+  const Full& f = full();
+  const std::string end = scan::keyText(scan::kEnd);
+  const std::vector<Landing> cases = {
+      {end, f.frames, "/" + std::to_string(f.frames)},
+      {",", f.frames - 1},
+      {end, f.frames},
+      {scan::keyText(scan::kHome), 0},
+      {end, f.frames},
+      {"5", f.frames * 5 / 10},
+      {end, f.frames},
+      {scan::keyText(scan::kLeft), f.frames - kFiveSeconds},
+      {end, f.frames},
+      {".", f.frames, "the last frame"},
+      {">", f.frames, "the last frame"},
+      {scan::keyText(scan::kRight), f.frames, "the last frame"},
+      {scan::keyText(scan::kPageDown), f.frames, "the replay ends at frame"},
+      {scan::keyText(scan::kPageUp), f.gameOvers.back()},
+      {end, f.frames},
+      {"9", f.frames * 9 / 10},
+  };
+  // Space at the last frame plays on: the replay ends there, as one never paused does.
+  std::vector<Landing> withEnd = cases;
+  withEnd.push_back({end, f.frames});
+  const Controlled run = expectLandings(withEnd, " ");
+  // At once: the controls read the keys once more at the last frame, and nothing more is played.
+  EXPECT_LE(run.polls.size(), 40 + 20 * withEnd.size() + 1);
+  EXPECT_EQ(run.result.frames, f.frames);
+  EXPECT_EQ(platform::pageHash(run.result.page), f.lastPage);
+}
+
+TEST(ReplayControlsTest, FromAStreamTheDigitsWaitForTheEndAndAJumpBackPastWhatItKeepsIsRefused) {
+  const Full& f = full();
+  const std::string end = scan::keyText(scan::kEnd);
+  // The same recording read as a pipe: no end line to read ahead, and what it keeps to go back to
+  // is the last 1 MiB it read (comments count), from about 70 % of this one on at its end.
+  const std::string padding = "# " + std::string(2000, 'x') + "\n";
+  std::string padded;
+  std::size_t lines = 0;
+  for (std::size_t at = 0, next; (next = recording().find('\n', at)) != std::string::npos;
+       at = next + 1) {
+    padded += recording().substr(at, next + 1 - at);
+    if (++lines > 3) padded += padding;
   }
-  expectPagesOfFullReplay(run);
+  ASSERT_GT(padded.size(), std::size_t{3} << 20);
+  const std::vector<Landing> cases = {
+      {"5", -1, "0-9 wait for the last frame"},
+      {end, f.frames, "/" + std::to_string(f.frames)},
+      {"9", f.frames * 9 / 10},
+      {scan::keyText(scan::kHome), -1, "cannot go back that far"},
+      {"5", -1, "cannot go back that far"},
+      {",", f.frames * 9 / 10 - 1},
+      {end, f.frames},
+      {",", f.frames - 1},
+  };
+  const Controlled run = expectLandings(cases, "q", streamOf(padded));
+  EXPECT_EQ(run.polls.size(), 40 + 20 * cases.size());
 }
 
 TEST(ReplayControlsTest, AStartPositionStartsPausedThereAndANextGameOverPastTheLastStays) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <vector>
@@ -192,6 +193,56 @@ TEST(RecordingReader, StopsAtALimitAsIfTheEndLineSaidIt) {
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->kind, RecordingRecord::Kind::kEnd);
   EXPECT_EQ(end->frame, 20);
+}
+
+TEST(RecordingReader, ReadsTheEndLineAheadFromTheTailOfAFileOnly) {
+  const std::string body = kHead + "key 0 N\nkey 30 H\n";
+  const std::string longComment = "# " + std::string(3000, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::int64_t> end;
+  };
+  const std::vector<Case> cases = {
+      {"an end line last", body + "end 99\n", 99},
+      {"comments, blanks, CR and spaces after it", body + "end 99 # done\r\n\n  \n# bye\n", 99},
+      {"a last line cut off after it", body + "end 99\n# half a comm", 99},
+      {"far back behind comments",
+       body + "end 7\n" +
+           [&] {
+             std::string many;
+             for (int i = 0; i < 25; ++i)
+               many += longComment;
+             return many;
+           }(),
+       std::nullopt},
+      {"behind a few long comments", body + "end 7\n" + longComment + longComment, 7},
+      {"no end line", body, std::nullopt},
+      {"the end line cut off", body + "end 99", std::nullopt},
+      {"a record after it", body + "end 99\nkey 99 H\n", std::nullopt},
+      {"a field too many", body + "end 99 100\n", std::nullopt},
+      {"two spaces", body + "end  99\n", std::nullopt},
+      {"not a number", body + "end 9x\n", std::nullopt},
+      {"past the last frame", body + "end 1099511627777\n", std::nullopt},
+      {"binary data after it", body + "end 99\n\x01\n", std::nullopt},
+      {"only the header", "slivo-recording 1\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = RecordingReader::fromText(c.text);
+    EXPECT_EQ(text->endLineAhead(), c.end);
+    // From a stream that can be seeked, as a file is; reading goes on where it was.
+    RecordingReader file(std::make_unique<std::istringstream>(c.text));
+    if (!file.readHeader()) continue;
+    EXPECT_EQ(file.endLineAhead(), c.end);
+    const RecordingRecord* first = file.peek();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->frame, 0);
+  }
+  // A limit counts as the end line.
+  auto limited = RecordingReader::fromText(body + "end 99\n");
+  limited->limitFrames(20);
+  EXPECT_EQ(limited->endLineAhead(), 20);
 }
 
 TEST(RecordingParser, ReadsEveryRecordWithCommentsBlankLinesAndCrLf) {
