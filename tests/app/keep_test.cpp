@@ -23,7 +23,9 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
+#include "platform/shared/screen_dump.h"
 #include "tests/support/generated_recording.h"
+#include "tests/support/scripted_machine.h"
 
 namespace app::keep {
 namespace {
@@ -201,6 +203,51 @@ TEST_F(KeptFolder, IsMadePrivateAndARunIsListedWithItsScore) {
   const std::string listed = formatTable(table, false);
   EXPECT_NE(listed.find(run->name() + " game "), std::string::npos) << listed;
   EXPECT_NE(listed.find(" " + std::to_string(highest) + " "), std::string::npos) << listed;
+}
+
+TEST_F(KeptFolder, EachGameStartsTheFrameAfterTheLastGameOversWaitEnded) {
+  const std::string text = keptRecording(3000, 5);
+  // The page at every frame, and the game overs' frames, from a plain replay.
+  std::vector<std::string> pages;
+  std::vector<std::int64_t> gameOvers;
+  {
+    slivo_test::ScriptedMachine machine;
+    machine.onPoll = [&](std::int64_t frame) {
+      pages.resize(static_cast<std::size_t>(frame));
+      pages.back() = platform::screenDump(machine.lastPage, machine.lastCursor);
+    };
+    Session session;
+    session.replay = platform::RecordingReader::fromText(text);
+    session.onGameOver = [&](const GameOver& over, const game::GameState&) {
+      gameOvers.push_back(over.frame);
+    };
+    runSession(machine, std::move(session));
+  }
+  ASSERT_GE(gameOvers.size(), 3u);
+  std::string error;
+  auto folder = Folder::open(path_, true, error);
+  ASSERT_TRUE(folder) << error;
+  auto run = folder->startRun(error);
+  ASSERT_TRUE(run) << error;
+  run->lines().writeLine(text);
+  const Table table = folder->read();
+  ASSERT_EQ(table.runs.size(), 1u);
+  const std::vector<KeptGame>& games = table.runs[0].games;
+  ASSERT_EQ(games.size(), gameOvers.size());
+  EXPECT_EQ(games[0].startFrame, 0);
+  const auto waiting = [&](std::int64_t frame) {
+    return pages.at(static_cast<std::size_t>(frame)).find("SEI MORTO") != std::string::npos;
+  };
+  for (std::size_t i = 1; i < games.size(); ++i) {
+    SCOPED_TRACE("game " + std::to_string(games[i].number));
+    const std::int64_t start = games[i].startFrame;
+    EXPECT_EQ(games[i].number, static_cast<int>(i + 1));
+    // Game over N-1 showed its message from its frame up to the frame before, and no longer then.
+    EXPECT_GT(start, gameOvers[i - 1]);
+    EXPECT_TRUE(waiting(start - 1));
+    EXPECT_FALSE(waiting(start));
+    EXPECT_LT(start, gameOvers[i]);
+  }
 }
 
 TEST_F(KeptFolder, AnEditedFileIsLeftOutWithItsLine) {

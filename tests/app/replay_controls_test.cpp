@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -292,6 +293,36 @@ TEST(ReplayControlsTest, AStartPositionStartsPausedThereAndANextGameOverPastTheL
       << run.polls[25].status;
   // The refusal met the end: a digit has a last frame to go by.
   EXPECT_EQ(run.polls[45].shown, f.frames * 5 / 10);
+  expectPagesOfFullReplay(run);
+}
+
+TEST(ReplayControlsTest, AStartThatDoesNotPausePlaysOnFromTheStartOfItsGame) {
+  std::vector<std::int64_t> starts;
+  {
+    slivo_test::ScriptedMachine machine;
+    app::Session session;
+    session.replay = platform::RecordingReader::fromText(recording());
+    session.onGameStart = [&](int number, std::int64_t frame) {
+      EXPECT_EQ(number, static_cast<int>(starts.size() + 1));
+      starts.push_back(frame);
+    };
+    app::runSession(machine, std::move(session));
+  }
+  ASSERT_GE(starts.size(), 3u);
+  const Controlled run =
+      play({{200, "q"}},
+           Start{app::SeekPosition{app::SeekPosition::Kind::kFrame, starts[2]}, false, nullptr});
+  EXPECT_EQ(run.result.status, 0) << run.result.message;
+  const auto first = std::find_if(run.polls.begin(), run.polls.end(),
+                                  [](const Seen& seen) { return seen.shown >= 0; });
+  ASSERT_NE(first, run.polls.end());
+  EXPECT_EQ(first->shown, starts[2]);
+  ASSERT_GT(run.polls.end() - first, 150);
+  // Once the line of the keys has gone, the status names the game; the replay has played on.
+  const Seen& later = *(first + 150);
+  EXPECT_EQ(later.shown, starts[2] + 150);
+  EXPECT_NE(later.status.find("replay  game 3  "), std::string::npos) << later.status;
+  EXPECT_EQ(later.status.find("paused"), std::string::npos) << later.status;
   expectPagesOfFullReplay(run);
 }
 
