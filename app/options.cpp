@@ -212,7 +212,8 @@ const Spec kSpecs[] = {
     {"scores",
      nullptr,
      "list the best kept games, each proved by replaying it\n"
-     "(to replay one, play the FILE best:N, or last for the last run)",
+     "(play the FILE best:N to replay one from its game's start,\n"
+     "or last for the last run)",
      [](Options& o, const std::string&, std::string&) { return o.scores = true; },
      {},
      false},

@@ -431,13 +431,12 @@ void ReplaySeeker::Impl::keep(game::ResumePlace place, const game::GameState& st
   kept_.push_back(
       Kept{frame, *games_, false, place, state, console_->saveState(), replay().state()});
   if (static_cast<int>(kept_.size()) > kMaxKeptStates) {
-    // Every other state goes, the start always stays: the spacing doubles.
-    std::vector<Kept> thinned;
-    thinned.reserve(kMaxKeptStates + 1);
-    thinned.push_back(std::move(kept_.front()));
+    // Every other state goes, the start always stays: the spacing doubles. In place, so that no
+    // second set of states is ever held.
+    std::size_t kept = 1;
     for (std::size_t i = 2; i < kept_.size(); i += 2)
-      thinned.push_back(std::move(kept_[i]));
-    kept_ = std::move(thinned);
+      kept_[kept++] = std::move(kept_[i]);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(kept), kept_.end());
     spacing_ *= 2;
   }
   nextKeep_ = (kept_.back().frame / spacing_ + 1) * spacing_;
@@ -464,6 +463,7 @@ void ReplaySeeker::Impl::run(console::Console& console,
     target_->position =
         SeekPosition{SeekPosition::Kind::kFrame, frameAtTime(target_->position.value, pace_)};
   }
+  kept_.reserve(kMaxKeptStates + 1);
   kept_.push_back(Kept{
       0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
   nextKeep_ = spacing_;

@@ -130,7 +130,7 @@ class RecordingReader::Lines {
       dropReadLines();
       // A followed file's last line may be half written: its rest is waited for.
       if (file_ && !atEnd_) {
-        char block[1 << 16];
+        char block[kBlock];
         std::size_t count = 0;
         switch (file_->read(block, sizeof block, count)) {
           case FollowedFile::Got::kData:
@@ -153,7 +153,7 @@ class RecordingReader::Lines {
         ++number_;
         return Got::kCut;
       }
-      char block[1 << 16];
+      char block[kBlock];
       const std::ptrdiff_t count = in_->read(block, sizeof block);
       if (count < 0) return Got::kUnreadable;
       buffer_.append(block, static_cast<std::size_t>(count));
@@ -169,6 +169,9 @@ class RecordingReader::Lines {
 
   // Lines from `offset` on are to stay readable again; -1: none need to.
   void keepFrom(std::int64_t offset) {
+    // A pipe's buffer takes what it keeps and a block or two more, once: grown by doubling it
+    // would come to hold twice that.
+    if (!seekable_ && keepFrom_ < 0 && offset >= 0) buffer_.reserve(kMaxKeptBytes + 4 * kBlock);
     keepFrom_ = offset;
     if (keepFrom_ >= 0 && keepFrom_ < consumed_) keepFrom_ = consumed_;
   }
@@ -229,6 +232,7 @@ class RecordingReader::Lines {
   }
 
   static constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
   std::unique_ptr<ByteSource> in_;
   std::unique_ptr<FollowedFile> file_;
