@@ -234,6 +234,9 @@ Outcome run(const Options& o) {
       session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
       if (!session.replay) return refusal;
     }
+    // A file's end line is read from its tail, so that the replay's keys know the last frame from
+    // the start; a pipe's and a followed file's is known once the replay reaches it.
+    session.knownEnd = session.replay->endLineAhead();
   }
   const console::Pace userPace = o.speed ? console::Pace::perSecond(*o.speed) : console::Pace{};
   session.pace = userPace;

@@ -150,17 +150,24 @@ class ReplaySeeker::Impl {
     Held held_;
   };
 
-  // What the replay says, but for the end it asks for once its last frame is played: the viewer
-  // may still jump from there, or be paused on it.
-  class EndHeld final : public console::InputSink {
+  // What reaches the console from the replay, but for the end it asks for once its last frame is
+  // played: the viewer may still jump from there, or be paused on it. Without a replay, what the
+  // frontend says at the last frame: only its end, as the replay passes it on.
+  class EndWatch final : public console::InputSink {
    public:
-    EndHeld(console::InputSink& target, const platform::ReplayMachine& replay)
+    EndWatch(console::InputSink& target, const platform::ReplayMachine* replay)
         : target_(target), replay_(replay) {}
-    void keyTyped(std::string_view keyText) override { target_.keyTyped(keyText); }
-    void stickMoved(const console::StickCounts& counts) override { target_.stickMoved(counts); }
-    void buttonChanged(int button, bool down) override { target_.buttonChanged(button, down); }
+    void keyTyped(std::string_view keyText) override {
+      if (replay_ != nullptr) target_.keyTyped(keyText);
+    }
+    void stickMoved(const console::StickCounts& counts) override {
+      if (replay_ != nullptr) target_.stickMoved(counts);
+    }
+    void buttonChanged(int button, bool down) override {
+      if (replay_ != nullptr) target_.buttonChanged(button, down);
+    }
     void endRequested(console::EndKind kind, int status, std::string message) override {
-      if (replay_.atItsEnd()) {
+      if (replay_ != nullptr && replay_->atItsEnd()) {
         held = true;
         return;
       }
@@ -172,24 +179,7 @@ class ReplaySeeker::Impl {
 
    private:
     console::InputSink& target_;
-    const platform::ReplayMachine& replay_;
-  };
-
-  // The frontend's end alone, while the controls have their say at the last frame.
-  class EndOnly final : public console::InputSink {
-   public:
-    explicit EndOnly(console::InputSink& target) : target_(target) {}
-    void keyTyped(std::string_view) override {}
-    void stickMoved(const console::StickCounts&) override {}
-    void buttonChanged(int, bool) override {}
-    void endRequested(console::EndKind kind, int status, std::string message) override {
-      ended = true;
-      target_.endRequested(kind, status, std::move(message));
-    }
-    bool ended = false;
-
-   private:
-    console::InputSink& target_;
+    const platform::ReplayMachine* replay_;
   };
 
   // The layer between the console and the replay: the jumps start and end here.
@@ -208,9 +198,9 @@ class ReplaySeeker::Impl {
     void pollInput(console::InputSink& sink, std::int64_t frame) override {
       if (engine_.atFrame(sink, frame)) return;
       if (!engine_.holdsItsEnd()) return replay().pollInput(sink, frame);
-      EndHeld held(sink, replay());
-      replay().pollInput(held, frame);
-      if (held.held && !held.passed) engine_.atItsEnd(sink, frame);
+      EndWatch watch(sink, &replay());
+      replay().pollInput(watch, frame);
+      if (watch.held && !watch.passed) engine_.atItsEnd(sink, frame);
     }
     void waitInput(console::InputSink& sink, std::int64_t frame) override {
       replay().waitInput(sink, frame);
@@ -341,9 +331,9 @@ void ReplaySeeker::Impl::atItsEnd(console::InputSink& sink, std::int64_t frame) 
       land(played);
     }
     // The controls read the keys again, the end now known: a paused replay waits in there.
-    EndOnly ends(sink);
+    EndWatch ends(sink, nullptr);
     lower_.pollInput(ends, frame);
-    if (ends.ended) return;
+    if (ends.passed) return;
     if (!control_->pending()) break;
   }
   sink.endRequested(console::EndKind::kStop, console::kExitEnded, "");
@@ -468,11 +458,6 @@ void ReplaySeeker::Impl::run(console::Console& console,
       0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
   nextKeep_ = spacing_;
   replay().reader().keepReadableFrom(kept_.front().replay.reading);
-  // A file's end line is read ahead, so that the controls know the last frame from the start; a
-  // stream's is known once the replay reaches it.
-  if (control_ != nullptr && !control_->endFrame()) {
-    if (auto end = replay().reader().endLineAhead()) control_->metEnd(*end);
-  }
 
   game::Hooks ours = hooks;
   ours.onGameOver = [this, &hooks](const game::GameState& state) {

@@ -13,9 +13,11 @@
 // spacing. The spacing starts at kFirstSpacing frames and doubles, every other state dropped, when
 // they are all in use, so that memory is bounded whatever the length and a jump plays at most
 // twice the spacing (1/64 of the frames played, at least kFirstSpacing) before it shows its frame.
-// A file that can be seeked is read again from a kept state's line; a pipe keeps up to 1 MiB of
-// what it read from the oldest kept state on, and a jump back beyond what it still holds is
-// refused with a note.
+// A file that can be seeked is read again from a kept state's line; a pipe keeps the newest 1 MiB
+// of what it read (from the oldest kept state on), and a jump back beyond what it still holds is
+// refused with a note. A jump into a part not yet played plays its way there, at the speed of a
+// headless replay. At the last frame the replay's own end waits for the controls: a jump asked
+// for is taken from there, and a paused replay stays (bench/seek/README.md has the figures).
 //
 // Used through app::Session (session.h): `at` to start a replay at a position, `seeking` for the
 // controls of a live frontend.
@@ -75,9 +77,9 @@ class SeekControl {
 
   // The frame whose page was shown last, once the first has been (the start position reached).
   std::optional<std::int64_t> shownFrame() const { return shown_; }
-  // The frame the replay ends at: from the start for a file whose end line could be read ahead
-  // (RecordingReader::endLineAhead), else once the replay has met its end (played to it, or a
-  // jump to the end or past it).
+  // The frame the replay ends at: from the start when the session knew it ahead (a file's end
+  // line, Session::knownEnd), else once the replay has met its end (played to it, or a jump to
+  // the end or past it).
   std::optional<std::int64_t> endFrame() const { return end_; }
   // Why the last jump asked for did not land where it asked (a pipe read past its kept states, a
   // frame past the end): one line, for a status line; empty when it did. The replay then stays at

@@ -86,6 +86,8 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::unique_ptr<platform::RecordingMachine> recorder;
   // Seeking goes around the replay; a recorder writes what is played once, so it goes without.
   std::unique_ptr<ReplaySeeker> seeker;
+  if (session.seeking != nullptr && session.knownEnd && !session.seeking->endFrame())
+    session.seeking->metEnd(*session.knownEnd);
   if (session.replay && session.record == nullptr && (session.at || session.seeking != nullptr)) {
     seeker = std::make_unique<ReplaySeeker>(*top, session.seeking, session.at, session.stopAtSeek);
     top = &seeker->lower();

@@ -53,6 +53,9 @@ struct Session {
   bool pauseAtSeek = true;
   // The jumps a live frontend's controls ask for during a replay; lives as long as the run.
   SeekControl* seeking = nullptr;
+  // The replay's last frame when the caller knows it ahead (RecordingReader::endLineAhead), so
+  // that the controls go by it from the start; else it is known once the replay meets it.
+  std::optional<std::int64_t> knownEnd;
   // A live frontend's keys drive the replay through the machine this makes (makeReplayControls of
   // replay_controls.h: pause, steps, jumps, the speed),
   // with its status line on `statusLine` (may be null); `shownPace` is the pace the frontend was

@@ -109,6 +109,7 @@ Controlled play(const std::vector<std::pair<int, std::string>>& keys, Start star
   session.statusLine = &status;
   session.at = start.at;
   session.pauseAtSeek = start.pauseAt;
+  session.knownEnd = session.replay->endLineAhead();  // as the program does
   out.result = app::runSession(machine, std::move(session));
   return out;
 }
