@@ -17,7 +17,7 @@ const char* const kReplayKeysLine =
     "Space pause  . , step  < > 5s  + - = speed  0-9 %  PgUp PgDn game over  Q quit";
 
 namespace {
-constexpr const char* kAtLastFrame = "the last frame: playing on ends the replay";
+constexpr const char* kAtLastFrame = "at the last frame";
 }  // namespace
 
 // What the frontend delivers: the viewer's keys are taken here; a Break and an end request go on
@@ -229,7 +229,7 @@ void ReplayControls::key(console::InputSink& sink, std::string_view text) {
         if (c >= '0' && c <= '9') {
           if (!control_.endFrame()) {
             // A stream, a followed file or one without its end line: known once read that far.
-            say("0-9 wait for the last frame, not known until the replay reads it: End goes there");
+            say("the end is not read yet: End goes there");
           } else {
             jump({Kind::kFrame, *control_.endFrame() * (c - '0') / 10});
           }

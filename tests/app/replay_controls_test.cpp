@@ -267,7 +267,7 @@ TEST(ReplayControlsTest, FromAStreamTheDigitsWaitForTheEndAndAJumpBackPastWhatIt
   }
   ASSERT_GT(padded.size(), std::size_t{3} << 20);
   const std::vector<Landing> cases = {
-      {"5", -1, "0-9 wait for the last frame"},
+      {"5", -1, "the end is not read yet"},
       {end, f.frames, "/" + std::to_string(f.frames)},
       {"9", f.frames * 9 / 10},
       {scan::keyText(scan::kHome), -1, "cannot go back that far"},

@@ -176,7 +176,7 @@ class ReplayControlsTest(unittest.TestCase):
         t.send(" ")
         # A pipe's end is not known until read: the digits say so and stay.
         t.send("5")
-        paused = self.paused_frame(last=None, says="0-9 wait for the last frame")
+        paused = self.paused_frame(last=None, says="the end is not read yet")
         t.send(END)
         self.shows(self.dumps, LAST)
         t.send(HOME)
