@@ -108,6 +108,12 @@ class ReplayControlsTest(unittest.TestCase):
         self.shows(self.dumps, frame, says=says, last=last)
         return frame
 
+    def wait_for_the_replay(self):
+        # The line of the keys first, the status after a few seconds: either says it is up.
+        self.terminal.wait_for(
+            lambda t: t.alternate_screen() and ("Space pause" in t.row(26) or status(t)),
+            timeout=WAIT, what="the replay with its line below the page")
+
     def quit(self):
         self.terminal.send("q")
         code, modes_kept = wait_for_status(self.directory, timeout=WAIT, terminal=self.terminal)
@@ -121,8 +127,7 @@ class ReplayControlsTest(unittest.TestCase):
         self.dumps = Dumps(GOLDEN)
         t = self.terminal
         self.start("--play " + shlex.quote(GOLDEN))
-        t.wait_for(lambda t: t.alternate_screen() and "Space pause" in t.row(26), timeout=WAIT,
-                   what="the replay with the line of the keys")
+        self.wait_for_the_replay()
         t.send(" ")
         paused = self.paused_frame()
         # (key, the frame it lands on, part of the status line), one after another, paused.
@@ -171,8 +176,7 @@ class ReplayControlsTest(unittest.TestCase):
         self.dumps = Dumps(GOLDEN)
         t = self.terminal
         self.start("--play " + shlex.quote(fifo))
-        t.wait_for(lambda t: t.alternate_screen() and "Space pause" in t.row(26), timeout=WAIT,
-                   what="the replay with the line of the keys")
+        self.wait_for_the_replay()
         t.send(" ")
         # A pipe's end is not known until read: the digits say so and stay.
         t.send("5")
