@@ -32,6 +32,15 @@ constexpr std::int64_t kMaxPosition = std::int64_t{1} << 40;
 // abandoned where it is, and taken up again from a kept state.
 struct JumpNow {};
 
+// Where nothing is to be said: the run has already ended.
+class EndlessSink final : public console::InputSink {
+ public:
+  void keyTyped(std::string_view) override {}
+  void stickMoved(const console::StickCounts&) override {}
+  void buttonChanged(int, bool) override {}
+  void endRequested(console::EndKind, int, std::string) override {}
+};
+
 }  // namespace
 
 std::optional<SeekPosition> parseSeekPosition(std::string_view text) {
@@ -412,7 +421,20 @@ void ReplaySeeker::Impl::run(console::Console& console,
         throw console::ProgramEnd{console::kExitRefused, "slivo: the replay could not go back"};
       }
     } catch (const console::ProgramEnd& end) {
-      if (!lower_.quiet) throw;
+      if (!lower_.quiet) {
+        // A jump asked for as the replay met its end (paused on its last frame) is still made,
+        // as at a control reading.
+        if (end.status == console::kExitEnded && control_ != nullptr && control_->pending()) {
+          try {
+            EndlessSink none;
+            atFrame(none, console.framesPlayed() + 1);
+          } catch (const JumpNow&) {
+            from = *restartFrom_;
+            if (restore(from)) continue;
+          }
+        }
+        throw;
+      }
       const std::int64_t endFrame = console.framesPlayed();
       if (control_ != nullptr) control_->metEnd(endFrame);
       // The run ended before the jump reached its frame: a jump to the end has landed, and so has
