@@ -73,7 +73,7 @@ int main() {
     app::SeekControl seeking;
     std::optional<app::PageViewer> viewer;
     if (replaying) {
-      seeking.metEnd(app::replayEndFrame(watched));
+      seeking.metEnd(app::replayEndFrame(watched, machine));
       viewer.emplace(machine, seeking);
       session.controls = app::makeReplayControls;
       session.seeking = &seeking;

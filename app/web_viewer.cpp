@@ -6,19 +6,31 @@
 #include <utility>
 
 #include "app/session.h"
-#include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/web/web_bridge.h"
 
 namespace app {
 
-std::int64_t replayEndFrame(std::string text) {
+namespace {
+
+// The frontend with nothing shown: the seeking's jump to the end shows its last page.
+class Unseen final : public console::ForwardingMachine {
+ public:
+  using ForwardingMachine::ForwardingMachine;
+  void present(const console::TextPage&, const console::CursorState&, int) override {}
+};
+
+}  // namespace
+
+std::int64_t replayEndFrame(std::string text, console::Machine& frontend) {
+  // A jump to the end, which plays with nothing waited for or sounded, and stops there.
   Session session;
   session.replay = std::make_unique<platform::RecordingReader>(
       std::make_unique<platform::TextSource>(std::move(text)));
-  session.replay->readHeader();
-  platform::HeadlessFrontend headless(session.replay->pace());
-  return runSession(headless, std::move(session)).frames;
+  session.at = SeekPosition{SeekPosition::Kind::kEnd, 0};
+  session.stopAtSeek = true;
+  Unseen unseen(frontend);
+  return runSession(unseen, std::move(session)).frames;
 }
 
 // Every key the controls read passes here on its way: Q, q and Esc end the replay there.

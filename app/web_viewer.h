@@ -13,9 +13,10 @@
 
 namespace app {
 
-// The frame a replay of the recording `text` ends at, found by replaying it headless: a file or a
-// link is whole in memory, so the bar and the keys know the last frame from the start.
-std::int64_t replayEndFrame(std::string text);
+// The frame a replay of the recording `text` ends at, found by playing it through, unseen, on
+// `frontend`: a file or a link is whole in memory, so the bar and the keys know the last frame
+// from the start.
+std::int64_t replayEndFrame(std::string text, console::Machine& frontend);
 
 // Sits between the page's frontend and the controls while a recording is watched, and shows the
 // bar for as long as it lives. Hands the slider's frame on to the seeking as a jump, tells the page

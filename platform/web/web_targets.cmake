@@ -36,9 +36,10 @@ target_link_options(slivo_web PRIVATE
   # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
   # through a function missing here traps ("unreachable"); the browser test plays every kind. A
   # watched recording adds the seeking's run (the game run again from a kept state at a jump) and
-  # its layers' waits and control readings, and the controls', whose pause waits inside the
-  # control reading; the page's viewer forwards the waits (console::ForwardingMachine).
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::*,console::ForwardingMachine::wait*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::wait*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::wait*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::wait*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
+  # its layers' frame and tone waits and control readings, and the controls', whose pause waits
+  # inside the control reading; the page's viewer forwards the waits (console::ForwardingMachine).
+  # A replay's line editor takes its keys from the file and waits for none.
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::*,console::ForwardingMachine::waitFrame*,console::ForwardingMachine::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::waitFrame*,app::ReplaySeeker::Impl::Upper::waitForTones*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::waitFrame*,app::ReplaySeeker::Impl::Lower::waitForTones*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::waitFrame*,app::ReplayControls::waitOnce*,app::ReplayControls::waitForTones*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
   -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
