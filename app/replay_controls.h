@@ -121,8 +121,8 @@ class ReplayControls final : public console::Machine {
   Held held_;
 };
 
-// For Session::controls: the program names it, so that what does not take the keys (the web
-// page) links none of this.
+// For Session::controls: the program names it, so that what does not take the keys (node's
+// headless build) links none of this.
 std::unique_ptr<console::Machine> makeReplayControls(console::Machine& frontend,
                                                      SeekControl& control,
                                                      ReplayControls::Setup setup);

@@ -13,8 +13,9 @@ namespace platform {
 // Owned by the caller of a frontend's factory and handed in as FrontendOptions::note; it must
 // outlive the frontend. Everything happens on the thread that runs the session. Where each frontend
 // puts the line is said in its header: the terminal on the row below the page, or on row 25 while
-// the page keeps that row blank; the window in its title and in the border below the picture.
-// Headless and the browser page show none. Every key still reaches the game.
+// the page keeps that row blank; the window in its title and in the border below the picture; the
+// browser page in the bar of a recording watched (app/web_viewer.h).
+// Headless shows none. Every key still reaches the game.
 class NoteLine {
  public:
   // Shows `text` (UTF-8, one line, cut to the room there is) instead of the last; empty: none.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page's side of the browser frontend: the canvas, the keys (the keyboard's and the page's own
-// buttons for touch screens), the gamepads, Web Audio, the pause of a hidden page, and the lines
-// that tell a game or the program has ended. Linked into slivo.js with --js-library; the C++ side
-// calls these functions and keeps all the game's state. The page's layout, its fullscreen button
-// and its offline copy are page.js's.
+// buttons for touch screens), the gamepads, Web Audio, the pause of a hidden page, the bar of a
+// recording watched, and the lines that tell a game or the program has ended. Linked into slivo.js
+// with --js-library; the C++ side calls these functions and keeps all the game's state. The page's
+// layout, its fullscreen button and its offline copy are page.js's.
 
 mergeInto(LibraryManager.library, {
   $SlivoWeb: {
@@ -442,5 +442,85 @@ mergeInto(LibraryManager.library, {
 
   slivo_web_text: function(cells) {
     window.slivoText = function() { return HEAPU8.slice(cells, cells + 4000); };
+  },
+
+  // --- The viewer's control bar: its buttons are on-screen keys (data-key), its slider asks the
+  // program for a frame, its readout is the replay's status line ---
+
+  $SlivoViewer__deps: ['$SlivoWeb'],
+  $SlivoViewer: {
+    seek: -1,         // the frame the slider asks for, until the program takes it
+    dragging: false,  // the slider follows the finger, not the replay, while held
+    ask: function(frame) {
+      SlivoViewer.seek = frame;
+      SlivoWeb.wakeUp();
+    },
+    // The slider at the pointer's place on it.
+    point: function(event) {
+      const slider = event.currentTarget;
+      const box = slider.getBoundingClientRect();
+      const share = Math.min(1, Math.max(0, (event.clientX - box.left) / (box.width || 1)));
+      slider.value = String(Math.round(share * Number(slider.max)));
+      SlivoViewer.ask(Number(slider.value));
+    },
+    setUp: function() {
+      const slider = document.getElementById('seek');
+      // Pointer events: a finger, a pen or a mouse drags it alike; the browser neither scrolls
+      // nor moves it on its own meanwhile.
+      slider.addEventListener('pointerdown', function(event) {
+        event.preventDefault();
+        SlivoViewer.dragging = true;
+        slider.setPointerCapture(event.pointerId);
+        SlivoViewer.point(event);
+      });
+      slider.addEventListener('pointermove', function(event) {
+        if (SlivoViewer.dragging) SlivoViewer.point(event);
+      });
+      ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function(type) {
+        slider.addEventListener(type, function() { SlivoViewer.dragging = false; });
+      });
+      // A touch is the pointer's alone: the range's own handling would place the thumb its way.
+      slider.addEventListener('touchstart', function(event) { event.preventDefault(); },
+                              {passive: false});
+      // Moved otherwise (a screen reader).
+      slider.addEventListener('input', function() { SlivoViewer.ask(Number(slider.value)); });
+    },
+  },
+
+  slivo_web_viewer__deps: ['$SlivoViewer'],
+  slivo_web_viewer: function(lastFrame) {
+    const bar = document.getElementById('viewer');
+    if (!bar.dataset.ready) {
+      bar.dataset.ready = '1';
+      SlivoViewer.setUp();
+    }
+    SlivoViewer.seek = -1;
+    bar.hidden = lastFrame < 0;
+    if (lastFrame >= 0) {
+      document.body.dataset.viewer = '';
+      bar.dataset.last = String(lastFrame);
+      document.getElementById('seek').max = String(lastFrame);
+      document.getElementById('readout').textContent = '';
+    } else {
+      delete document.body.dataset.viewer;
+    }
+    SlivoWeb.changed();
+  },
+
+  slivo_web_viewer_status: function(text) {
+    document.getElementById('readout').textContent = UTF8ToString(text);
+  },
+
+  slivo_web_viewer_frame__deps: ['$SlivoViewer'],
+  slivo_web_viewer_frame: function(frame) {
+    document.getElementById('viewer').dataset.frame = String(frame);
+    if (!SlivoViewer.dragging) document.getElementById('seek').value = String(frame);
+  },
+
+  slivo_web_take_seek__deps: ['$SlivoViewer'],
+  slivo_web_take_seek: function() {
+    const frame = SlivoViewer.seek;
+    SlivoViewer.seek = -1;
+    return frame;
   },
 });

@@ -69,6 +69,16 @@ void slivo_web_refused(const char* message);
 // The page's cells (code page 437 code and attribute, two bytes each) that stay at `cells` for the
 // run: what the page reads back as window.slivoText() (tests read the screen's text there).
 void slivo_web_text(const void* cells);
+
+// The viewer's control bar, while a recording is watched: shown with its slider's range
+// 0..lastFrame, or hidden (-1).
+void slivo_web_viewer(int lastFrame);
+// The replay's status line, for the bar's readout (never drawn in the page).
+void slivo_web_viewer_status(const char* text);
+// The frame shown, for the slider.
+void slivo_web_viewer_frame(int frame);
+// The frame the slider last asked for, once; -1 when it asked for none since the last call.
+int slivo_web_take_seek();
 }
 
 namespace platform::web {

@@ -17,8 +17,8 @@ set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 # built for speed, the rest of the page for size.
 target_compile_options(slivo_vga PRIVATE -O2)
 
-add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
-                         ${_slivo_web_dir}/web_tones.cpp)
+add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/web_viewer.cpp
+                         ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
@@ -34,8 +34,12 @@ target_link_options(slivo_web PRIVATE
   # console, the machines' waits down to the frontend's sleeps, and the glue between them (the
   # calls that may throw go through dynCall and invoke). The whole-program guess, which counts every
   # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
-  # through a function missing here traps ("unreachable"); the browser test plays every kind.
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
+  # through a function missing here traps ("unreachable"); the browser test plays every kind. A
+  # watched recording adds the seeking's run (the game run again from a kept state at a jump) and
+  # its layers' frame and tone waits and control readings, and the controls', whose pause waits
+  # inside the control reading; the page's viewer forwards the waits (console::ForwardingMachine).
+  # A replay's line editor takes its keys from the file and waits for none.
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::*,console::ForwardingMachine::waitFrame*,console::ForwardingMachine::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::waitFrame*,app::ReplaySeeker::Impl::Upper::waitForTones*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::waitFrame*,app::ReplaySeeker::Impl::Lower::waitForTones*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::waitFrame*,app::ReplayControls::waitOnce*,app::ReplayControls::waitForTones*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
   -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB

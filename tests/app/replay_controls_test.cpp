@@ -369,4 +369,33 @@ TEST(ReplayControlsTest, TheSpeedChangesTheWaitsAFrameWithinItsBounds) {
   }
 }
 
+TEST(ReplayControlsTest, PausedOnTheLastFrameAJumpIsMadeRatherThanTheEnd) {
+  const Full& f = full();
+  const auto fiveSeconds = static_cast<std::int64_t>(std::llround(5 * 1193180.0 / 65536.0));
+  struct Case {
+    std::string key;  // typed once End has shown the last frame
+    std::int64_t lands;
+  };
+  const std::vector<Case> cases = {
+      {scan::keyText(scan::kHome), 0},
+      {"5", f.frames * 5 / 10},
+      {scan::keyText(scan::kLeft), f.frames - fiveSeconds},
+      {",", f.frames - 1},
+  };
+  std::vector<std::pair<int, std::string>> keys = {{20, " "}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    keys.emplace_back(static_cast<int>(40 + 40 * i), scan::keyText(scan::kEnd));
+    keys.emplace_back(static_cast<int>(60 + 40 * i), cases[i].key);
+  }
+  keys.emplace_back(static_cast<int>(40 + 40 * cases.size()), "q");
+  const Controlled run = play(keys);
+  EXPECT_EQ(run.result.status, 0) << run.result.message;
+  ASSERT_EQ(run.polls.size(), 40 + 40 * cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(run.polls[40 + 40 * i + 10 - 1].shown, f.frames) << "case " << i;
+    EXPECT_EQ(run.polls[60 + 40 * i + 10 - 1].shown, cases[i].lands) << "case " << i;
+  }
+  expectPagesOfFullReplay(run);
+}
+
 }  // namespace
