@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/session.h"
+#include "app/web_kept.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
 #include "platform/shared/quoted_text.h"
@@ -48,18 +49,22 @@ int main() {
     session.replay = std::move(next);
     const bool replaying = session.replay != nullptr;
     // A replay's clock runs at the recorded pace, and so is it shown.
-    platform::web::WebFrontend machine(replaying ? session.replay->pace() : console::Pace{},
-                                       takeReplay);
+    const console::Pace pace = replaying ? session.replay->pace() : console::Pace{};
+    platform::web::WebFrontend machine(pace, takeReplay);
     // The recording the native program writes with --record, kept in memory for the page to save
     // (a replay's writes the same lines again).
     platform::StringLineSink recording;
     session.record = &recording;
     // The page's choice as this run starts; a change during the run waits for the next one.
     session.settings.modernKeys = slivo_web_modern_keys() != 0;
-    session.onGameOver = [&](const app::GameOver&, const game::GameState&) {
+    // A run played here is kept by the page as it goes; a replay watched is not.
+    if (!replaying) app::web::keepRun(&recording);
+    session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
       slivo_web_game_over(recording.text().c_str());
+      app::web::keepGame(over, pace);
     };
     const app::SessionResult result = app::runSession(machine, std::move(session));
+    app::web::keepRun(nullptr);
     // Another recording to watch: this run is over, its end not worth telling.
     if (next) continue;
     // The end of the program wrote its new line after the last frame.

@@ -17,9 +17,9 @@ set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 # built for speed, the rest of the page for size.
 target_compile_options(slivo_vga PRIVATE -O2)
 
-add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
-                         ${_slivo_web_dir}/web_tones.cpp)
-target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
+add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/web_kept.cpp
+                         ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
+target_link_libraries(slivo_web PRIVATE slivo_app slivo_keep slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
   OUTPUT_NAME slivo

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Shared by the browser test and the benchmark: a static server for the built site on 127.0.0.1,
-// and the system's Chromium driven by playwright-core (never a downloaded browser).
+// Shared by the browser tests and the benchmark: a static server for the built site on 127.0.0.1,
+// the system's Chromium driven by playwright-core (never a downloaded browser), and what the tests
+// install in the page or read of its screen.
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
@@ -124,4 +126,47 @@ export function recordPresents() {
     const column = leftmost === Infinity ? 0 : Math.floor((leftmost - kBorder) / kCellWidth) + 1;
     window.slivoTest.presents.push({ ms: start, drawMs: end - start, skierColumn: column });
   };
+}
+
+// Installed before the page loads: the time of day is 10:55:29, whose random numbers give a game
+// that a skier going straight on survives for 242 frames, time enough to look at it.
+export function fixTheClock() {
+  const RealDate = Date;
+  const fixed = new RealDate(2024, 0, 1, 10, 55, 29).getTime();
+  window.Date = class extends RealDate {
+    constructor(...args) { super(...(args.length ? args : [fixed])); }
+    static now() { return fixed; }
+  };
+}
+
+// The page's screen as codes and attributes, cell by cell.
+export const screenCells = (page) => page.evaluate(() => Array.from(window.slivoText()));
+
+// The page's screen against the dump `slivo --play FILE --headless` gives (its text rows, a line of
+// "--", its attribute rows in hex): every attribute the same, printable ASCII the same, a blank a
+// blank, and every other character one code wherever it shows (the dump writes them as Unicode).
+export async function assertScreenIsDump(page, dump) {
+  const cells = await screenCells(page);
+  const lines = dump.split('\n');
+  const codes = new Map();
+  for (let row = 0; row < 25; ++row) {
+    const characters = Array.from(lines[row]);
+    assert.equal(characters.length, 80, `row ${row + 1} of the dump`);
+    for (let column = 0; column < 80; ++column) {
+      const i = (row * 80 + column) * 2;
+      const where = `row ${row + 1}, column ${column + 1}`;
+      const [code, attr] = [cells[i], cells[i + 1]];
+      assert.equal(attr, parseInt(lines[26 + row].substr(column * 2, 2), 16), `${where}: attribute`);
+      const character = characters[column];
+      if (character === ' ') {
+        assert.ok([0, 32, 255].includes(code), `${where}: ${code} for a blank`);
+      } else if (character.codePointAt(0) < 0x7F) {
+        assert.equal(String.fromCharCode(code), character, where);
+      } else {
+        assert.equal(codes.get(character) ?? code, code, `${where}: ${character}`);
+        codes.set(character, code);
+      }
+    }
+  }
+  assert.equal(new Set(codes.values()).size, codes.size, 'one code for each character');
 }

@@ -23,7 +23,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, recordPresents } = await import('./browser.mjs');
+const { serveSite, launchBrowser, recordPresents, fixTheClock, screenCells, assertScreenIsDump } =
+  await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
@@ -114,17 +115,6 @@ async function restartGame(page, press) {
 
 // The column of the skier (1..80) in the last picture, 0 when none shows.
 const skierColumn = (page) => page.evaluate(() => window.slivoTest.presents.at(-1).skierColumn);
-
-// Installed before the page loads: the time of day is 10:55:29, whose random numbers give a game
-// that a skier going straight on survives for 242 frames, time enough to look at it.
-function fixTheClock() {
-  const RealDate = Date;
-  const fixed = new RealDate(2024, 0, 1, 10, 55, 29).getTime();
-  window.Date = class extends RealDate {
-    constructor(...args) { super(...(args.length ? args : [fixed])); }
-    static now() { return fixed; }
-  };
-}
 
 test('the first game: fixed screen, steering', async (t) => {
   const { page, errors } = await openGame();
@@ -901,38 +891,6 @@ test('offline: a new build replaces the copy the page kept', async (t) => {
 const kGolden = new URL('../golden/', import.meta.url);
 const golden = (name) => readFile(new URL(name, kGolden), 'utf8');
 const linkData = (bytes) => deflateRawSync(bytes).toString('base64url');
-
-// The page's screen as codes and attributes, cell by cell.
-const screenCells = (page) => page.evaluate(() => Array.from(window.slivoText()));
-
-// The page's screen against the dump `slivo --play FILE --headless` gives (its text rows, a line of
-// "--", its attribute rows in hex): every attribute the same, printable ASCII the same, a blank a
-// blank, and every other character one code wherever it shows (the dump writes them as Unicode).
-async function assertScreenIsDump(page, dump) {
-  const cells = await screenCells(page);
-  const lines = dump.split('\n');
-  const codes = new Map();
-  for (let row = 0; row < 25; ++row) {
-    const characters = Array.from(lines[row]);
-    assert.equal(characters.length, 80, `row ${row + 1} of the dump`);
-    for (let column = 0; column < 80; ++column) {
-      const i = (row * 80 + column) * 2;
-      const where = `row ${row + 1}, column ${column + 1}`;
-      const [code, attr] = [cells[i], cells[i + 1]];
-      assert.equal(attr, parseInt(lines[26 + row].substr(column * 2, 2), 16), `${where}: attribute`);
-      const character = characters[column];
-      if (character === ' ') {
-        assert.ok([0, 32, 255].includes(code), `${where}: ${code} for a blank`);
-      } else if (character.codePointAt(0) < 0x7F) {
-        assert.equal(String.fromCharCode(code), character, where);
-      } else {
-        assert.equal(codes.get(character) ?? code, code, `${where}: ${character}`);
-        codes.set(character, code);
-      }
-    }
-  }
-  assert.equal(new Set(codes.values()).size, codes.size, 'one code for each character');
-}
 
 const waitForEnd = (page) =>
   page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: 120000 });

@@ -36,7 +36,7 @@ export function httpFiles(siteDir) {
   return [...files].sort();
 }
 
-export const diskFiles = ['icon-32.png', 'index.html', 'page.js', 'slivo.js', 'slivo_wasm.js'];
+export const diskFiles = ['icon-32.png', 'index.html', 'kept_games.js', 'page.js', 'slivo.js', 'slivo_wasm.js'];
 
 export function budget(siteDir) {
   const total = (files) => {
