@@ -75,7 +75,8 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
     return null;
   });
 
-  // work(store) in one transaction over the runs; what it leaves in `out.value` once that is done.
+  // work(store, out, transaction) in one transaction over the runs; what it leaves in
+  // `out.value` once that is done.
   function transact(mode, work) {
     return database.then(function(db) {
       if (!db) throw new Error('the browser\'s storage cannot be opened');
@@ -87,7 +88,7 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
           reject(transaction.error || new DOMException('the store was given up', 'AbortError'));
         };
         try {
-          work(transaction.objectStore(kRuns), out);
+          work(transaction.objectStore(kRuns), out, transaction);
         } catch (error) {
           reject(error);
           try { transaction.abort(); } catch (ignored) { /* already over */ }
@@ -101,13 +102,16 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
     return runs.sort(function(a, b) { return a.started - b.started || a.id - b.id; });
   };
 
-  // Puts `record` and removes every run the rule does not keep, except the one being played;
-  // resolves with its id.
-  function store(record) {
-    return transact('readwrite', function(runs, out) {
+  // Puts `record` and, unless `leaving`, removes every run the rule does not keep, except the one
+  // being played; resolves with its id. A page that is leaving may not live to hear back: its put
+  // is committed at once, and the next store prunes.
+  function store(record, leaving) {
+    return transact('readwrite', function(runs, out, transaction) {
       const put = runs.put(record);
+      if (leaving && transaction.commit) transaction.commit();
       put.onsuccess = function() {
         out.value = put.result;
+        if (leaving) return;
         runs.getAll().onsuccess = function(event) {
           const all = inOrder(event.target.result);
           const kept = slivoRankRuns(all).kept;
@@ -127,7 +131,7 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
 
   // Stores the run being played with what it has recorded so far; a store that fails is told,
   // and the game goes on. Without a storage (told as the page loaded) nothing is tried.
-  function keepRun() {
+  function keepRun(leaving) {
     const current = run;
     const text = current && soFar ? soFar() : null;
     if (text === null) return;
@@ -135,7 +139,7 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
     queue = queue.then(function() { return database; }).then(function(db) {
       if (!db) return;
       if (current.id !== undefined) record.id = current.id;  // known once its first store is done
-      return store(record).then(function(id) {
+      return store(record, leaving === true).then(function(id) {
         current.id = id;
         show();
       });
@@ -202,9 +206,9 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
 
   // A page closed or put away mid-run keeps what the run has recorded so far.
   document.addEventListener('visibilitychange', function() {
-    if (document.hidden) keepRun();
+    if (document.hidden) keepRun(true);
   });
-  window.addEventListener('pagehide', keepRun);
+  window.addEventListener('pagehide', function() { keepRun(true); });
 
   // What the program tells (slivo_web.js), and what the tests seed runs with.
   window.slivoKept = {

@@ -139,6 +139,19 @@ export function fixTheClock() {
   };
 }
 
+// Installed before the page loads: the test says when the page is hidden (another tab in front, a
+// minimised window), through window.slivoSetHidden.
+export function controlVisibility() {
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'visibilityState', {
+    configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  window.slivoSetHidden = (value) => {
+    hidden = value;
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+}
+
 // The page's screen as codes and attributes, cell by cell.
 export const screenCells = (page) => page.evaluate(() => Array.from(window.slivoText()));
 

@@ -23,8 +23,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, recordPresents, fixTheClock, screenCells, assertScreenIsDump } =
-  await import('./browser.mjs');
+const { serveSite, launchBrowser, recordPresents, fixTheClock, controlVisibility, screenCells,
+        assertScreenIsDump } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
@@ -727,19 +727,6 @@ test('fullscreen, and the keys still reach the game after the focus went elsewhe
   assert.deepEqual(errors, []);
   await page.close();
 });
-
-// Installed before the page loads: the test says when the page is hidden (another tab in front, a
-// minimised window), through window.slivoSetHidden.
-function controlVisibility() {
-  let hidden = false;
-  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
-  Object.defineProperty(Document.prototype, 'visibilityState', {
-    configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
-  window.slivoSetHidden = (value) => {
-    hidden = value;
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-}
 
 test('a hidden page pauses the game, its clock standing still, and goes on when shown', async () => {
   const { page, errors } = await openGame({ init: [fixTheClock, controlVisibility] });

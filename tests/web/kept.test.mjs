@@ -21,7 +21,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, fixTheClock, assertScreenIsDump } = await import('./browser.mjs');
+const { serveSite, launchBrowser, recordPresents, fixTheClock, controlVisibility, assertScreenIsDump } =
+  await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to verify and replay what was kept
@@ -145,6 +146,33 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
   await assertScreenIsDump(page, replay.stdout);
   // The replay watched is not a run to keep.
   assert.equal((await storedRuns(page)).filter((r) => r.games.length > 0).length, 1);
+});
+
+test('a run put away or closed mid-game keeps what it has recorded so far', async (t) => {
+  const cases = [
+    { what: 'the page hidden', leave: (page) => page.evaluate(() => window.slivoSetHidden(true)) },
+    { what: 'the tab closed', leave: (page) => page.close({ runBeforeUnload: true }) },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext();
+    t.after(() => context.close());
+    const { page, errors } = await openGame(context, [fixTheClock, controlVisibility, recordPresents]);
+    await page.waitForFunction(() => document.body.dataset.input === 'line', null, { timeout: kLongMs });
+    await page.keyboard.press('N');
+    await page.keyboard.press('Enter');
+    // The skier stands at column 20; once H has moved it, the program has taken and recorded it.
+    await page.waitForFunction(() => window.slivoTest.presents.some((p) => p.skierColumn === 20),
+                               null, { timeout: kLongMs });
+    await page.keyboard.press('H');
+    await page.waitForFunction(() => window.slivoTest.presents.at(-1).skierColumn > 20, null,
+                               { timeout: kLongMs });
+    await c.leave(page);
+    const reader = c.what === 'the tab closed' ? (await openGame(context)).page : page;
+    const [run] = await storedRuns(reader, (runs) => runs.length > 0);
+    assert.deepEqual(run.games, [], c.what);
+    assert.match(run.text, /^slivo-recording 1\n[^]*\nkey \d+ H\n/, c.what);
+    assert.deepEqual(errors, [], c.what);
+  }
 });
 
 // A run of one game of `score`, started at `started`.
