@@ -178,7 +178,9 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
         dialog.close();
         page().offer(stored.text, 'best game ' + (i + 1));
       }), button('Save', function() {
-        page().fileLink(stored.text, name).click();
+        const link = page().fileLink(stored.text, name);
+        link.click();
+        setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
       }), button('Share', function() {
         dialog.close();  // what Share says, and the field or the file it offers, are on the page
         page().share(stored.text, name);

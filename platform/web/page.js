@@ -284,13 +284,11 @@
   openLink();
   window.addEventListener('hashchange', openLink);
 
-  // A recording as a file to download, named `name`.slivo (by default after the time now).
-  let fileUrl = null;
+  // A link that downloads a recording as `name`.slivo (by default after the time now); its URL is
+  // the caller's to revoke.
   function fileLink(text, name) {
-    if (fileUrl) URL.revokeObjectURL(fileUrl);
-    fileUrl = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
     const link = document.createElement('a');
-    link.href = fileUrl;
+    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
     link.download = (name || stamp()) + '.slivo';
     link.textContent = 'Save recording';
     return link;
@@ -300,6 +298,7 @@
   // for a link is offered as a file instead.
   const kMaxLinkBytes = 32 * 1024;
   const linkField = document.getElementById('link');
+  let offered = null;  // the file offered instead of a link
   async function share(text, name) {
     const packed = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
     const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
@@ -313,7 +312,8 @@
     if (link.length > kMaxLinkBytes) {
       say('This game is too long for a link (' + Math.ceil(link.length / 1024) +
           ' KB, over 32 KB); save it as a file instead: ');
-      notice.appendChild(fileLink(text, name));
+      if (offered) URL.revokeObjectURL(offered.href);
+      offered = notice.appendChild(fileLink(text, name));
       layout();
       return;
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The games the page keeps in the browser (IndexedDB), in headless Chromium: a game played is
 // listed with the score the native --verify finds in its recording, the list survives a reload and
-// its Watch replays the run to the native replay's end screen; the store prunes to the runs of the
+// its Save, Share and Watch give the run (Watch replays it to the native replay's end screen); a run
+// left mid-game keeps what it recorded; the list plays offline; the store prunes to the runs of the
 // best games and the last runs, and shows what a run holds as text only; a store that fails, or a
 // storage that cannot be opened, is told and the game goes on; Share refuses a recording too long
 // for a link and offers its file instead.
@@ -13,6 +14,7 @@ import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
+import { inflateRawSync } from 'node:zlib';
 import path from 'node:path';
 
 try {
@@ -52,12 +54,12 @@ function collectNotices() {
 }
 
 // A page of the game in `context`, running. `init`: scripts to install before the page loads.
-async function openGame(context, init = []) {
+async function openGame(context, init = [], url = site.url) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   for (const script of [collectNotices, ...init]) await page.addInitScript(script);
-  await page.goto(site.url);
+  await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
   return { page, errors };
 }
@@ -103,6 +105,7 @@ const native = (...args) => spawnSync(kNativeSlivo, args, { encoding: 'utf8' });
 test('a game played is kept with its score, listed after a reload, and Watch replays it', async (t) => {
   const context = await browser.newContext();
   t.after(() => context.close());
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: site.url });
   const { page, errors } = await openGame(context, [fixTheClock]);
   await page.waitForFunction(() => !document.getElementById('best').hidden);
   assert.deepEqual(await listed(page), [], 'nothing kept before a game');
@@ -128,8 +131,21 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
   assert.equal(reloaded.id, run.id);
   assert.ok(reloaded.text.startsWith(run.text), 'the run kept is the same run, perhaps longer');
 
+  // Save gives its file; Share its link, which holds the same recording.
+  const button = (label) => `#kept-rows tr:first-child button:text("${label}")`;
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button('Save'))]);
+  assert.match(download.suggestedFilename(), /^slivo-\d{8}-\d{6}\.slivo$/);
+  assert.equal(await readFile(await download.path(), 'utf8'), reloaded.text);
+  await page.click(button('Share'));
+  await page.waitForFunction(() => /link/.test(document.getElementById('notice').textContent));
+  const link = (await page.isVisible('#link')) ? await page.inputValue('#link')
+                                               : await page.evaluate(() => navigator.clipboard.readText());
+  const data = /#r=([A-Za-z0-9_-]+)$/.exec(link)[1];
+  assert.equal(inflateRawSync(Buffer.from(data, 'base64url')).toString(), reloaded.text);
+  await listed(page);
+
   // Watch: the viewer replays the kept run to its end.
-  await page.click('#kept-rows tr:first-child button:text("Watch")');
+  await page.click(button('Watch'));
   assert.equal(await page.isVisible('#kept'), false, 'the list makes way for the game');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: kLongMs });
   assert.deepEqual(errors, []);
@@ -173,6 +189,24 @@ test('a run put away or closed mid-game keeps what it has recorded so far', asyn
     assert.match(run.text, /^slivo-recording 1\n[^]*\nkey \d+ H\n/, c.what);
     assert.deepEqual(errors, [], c.what);
   }
+});
+
+test('offline, the page still lists the games it keeps', async (t) => {
+  const own = await serveSite(kSite);  // an origin of its own, for a service worker of its own
+  t.after(() => own.close());
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  let { page } = await openGame(context, [], own.url);
+  await page.waitForFunction(() => document.body.dataset.offline === 'ready');
+  await page.evaluate((run) => window.slivoKept.store(run), seeded(Date.now(), 70));
+  await page.close();
+
+  own.close();
+  await context.route('**/*', (route) => route.abort('internetdisconnected'));
+  let errors;
+  ({ page, errors } = await openGame(context, [], own.url));
+  assert.deepEqual((await listed(page)).map((row) => row.slice(0, 3)), [['1', '70', '50']]);
+  assert.deepEqual(errors, []);
 });
 
 // A run of one game of `score`, started at `started`.
