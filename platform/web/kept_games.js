@@ -151,6 +151,14 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
 
   // --- The list: the best games, each to watch, save or share ---
 
+  // The keys go back to the game at once, not to the button that opened the list (where Enter
+  // would open it again).
+  const screen = document.getElementById('screen');
+  function close() {
+    dialog.close();
+    screen.focus();
+  }
+
   function button(label, action) {
     const element = document.createElement('button');
     element.type = 'button';
@@ -175,14 +183,14 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
       });
       const actions = document.createElement('td');
       actions.append(button('Watch', function() {
-        dialog.close();
+        close();
         page().offer(stored.text, 'best game ' + (i + 1));
       }), button('Save', function() {
         const link = page().fileLink(stored.text, name);
         link.click();
         setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
       }), button('Share', function() {
-        dialog.close();  // what Share says, and the field or the file it offers, are on the page
+        close();  // what Share says, and the field or the file it offers, are on the page
         page().share(stored.text, name);
       }));
       row.appendChild(actions);
@@ -192,19 +200,21 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   }
 
   function show() {
-    return all().then(render, function(error) {
+    return all().then(render).catch(function(error) {
       empty.hidden = false;
       empty.textContent = 'The kept games cannot be read: ' + describe(error) + '.';
     });
   }
 
+  // Opened once it lists what is kept now.
   opener.addEventListener('click', function() {
-    show();
-    dialog.showModal();
+    show().then(function() { dialog.showModal(); });
   });
-  document.getElementById('kept-close').addEventListener('click', function() { dialog.close(); });
-  // The keys go back to the game, not to the button that opened the list.
-  dialog.addEventListener('close', function() { document.getElementById('screen').focus(); });
+  document.getElementById('kept-close').addEventListener('click', close);
+  // Escape closes it too, handing the focus to the opener.
+  dialog.addEventListener('close', function() {
+    if (document.activeElement === opener) screen.focus();
+  });
 
   // A page closed or put away mid-run keeps what the run has recorded so far.
   document.addEventListener('visibilitychange', function() {

@@ -85,7 +85,8 @@ async function storedRuns(page, ready = () => true) {
   }
 }
 
-// The best games' list as its rows of cells (rank, score, passes, length, date), opened.
+// The best games' list as its rows of cells (rank, score, passes, length, date), opened (the page
+// opens it once it has read what is kept).
 async function listed(page) {
   if (!(await page.isVisible('#kept'))) await page.click('#best');
   await page.waitForFunction(() => document.getElementById('kept').open);
