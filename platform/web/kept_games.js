@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The games played on this page, kept by the browser with the site's data (IndexedDB): each run's
-// recording and its games' scores as the program reports them, stored as the run goes (at each
-// game over, when the page is hidden or closed, at the run's end), pruned to the runs of the best
-// games and the last runs, and listed as "Best games" to watch, save or share. Whatever a stored
-// run holds is shown as text, never as markup. Node loads this file for the rule alone.
+// The runs played on this page, kept by the browser (IndexedDB) as they go, each with its games'
+// scores as the program reports them; pruned as the native table is, and listed as "Best games"
+// to watch, save or share, as text only. Node loads this file for the rule alone.
 'use strict';
 
-// The native table's rule (app/keep/kept_games.h: bestGames, runsKept, kBestGames, kLastRuns), for
-// the page's runs: `runs` oldest first, each with its games. The best games, best first (the
-// higher score, ties the earlier game), as [run, game number]; and whether each run is kept: those
-// that hold one of the best games, and the last ones.
+// The native table's rule (app/keep/kept_games.h: bestGames, runsKept), for `runs` oldest first:
+// the best games, best first (ties: the earlier game), as [run, game number]; and whether each run
+// is kept (it holds one of them, or is one of the last).
 function slivoRankRuns(runs) {
   const kBestGames = 10, kLastRuns = 20;
   const games = [];

@@ -10,8 +10,8 @@ import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http and 80,000 from
 // disk; these are what the page with every feature in reaches now, so that it does not grow.
-export const kHttpBudget = 95250;
-export const kDiskBudget = 107721;
+export const kHttpBudget = 95230;
+export const kDiskBudget = 107701;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
