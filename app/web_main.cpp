@@ -11,6 +11,7 @@
 #include "app/replay_controls.h"
 #include "app/replay_seeking.h"
 #include "app/session.h"
+#include "app/web_kept.h"
 #include "app/web_viewer.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
@@ -84,14 +85,18 @@ int main() {
     }
     // The page's choice as this run starts; a change during the run waits for the next one.
     session.settings.modernKeys = slivo_web_modern_keys() != 0;
-    // A recording watched passes its game overs again at every jump: it is offered at the end.
+    // A recording watched passes its game overs again at every jump: it is offered at the end, and
+    // it is not kept. A run played here is kept by the page as it goes.
     if (!replaying) {
-      session.onGameOver = [&](const app::GameOver&, const game::GameState&) {
+      app::web::keepRun(&recording);
+      session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
         slivo_web_game_over(recording.text().c_str());
+        app::web::keepGame(over, pace);
       };
     }
     console::Machine& shown = viewer ? static_cast<console::Machine&>(*viewer) : machine;
     const app::SessionResult result = app::runSession(shown, std::move(session));
+    if (!replaying) app::web::keepRun(nullptr);
     const bool left = viewer && viewer->left();
     viewer.reset();
     // Another recording to watch: this run is over, its end not worth telling. A viewer who left

@@ -4,7 +4,7 @@
 # a new cache, and the old one is dropped.
 #   cmake -DSOURCE=platform/web -DREPO=. -DSITE=BUILD/site -DVERSION=1.1.0 -DSLIVO_HOMEPAGE=URL
 #         -P assemble_site.cmake
-foreach(name page.js manifest.webmanifest)
+foreach(name page.js kept_games.js manifest.webmanifest)
   configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
 endforeach()
 configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)  # the home page filled in
@@ -17,7 +17,7 @@ configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # which the page only links to.
 # The icons come first (web_targets.cmake); a site without them still works.
 # index.html is kept as the folder, './', its other name.
-set(files page.js slivo.js slivo.wasm manifest.webmanifest)
+set(files page.js kept_games.js slivo.js slivo.wasm manifest.webmanifest)
 # The small icon (the page's own) is kept only once the page asks for it: service_worker.js.
 foreach(icon icon-192.png icon-512.png)
   if(EXISTS ${SITE}/${icon})

@@ -197,8 +197,9 @@
     notice.textContent = text;
     layout();
   };
-  const stamp = function() {
-    const now = new Date();
+  // slivo-YYYYMMDD-HHMMSS of the time now, or of `time` (ms since 1970).
+  const stamp = function(time) {
+    const now = time === undefined ? new Date() : new Date(time);
     const two = function(n) { return String(n).padStart(2, '0'); };
     return 'slivo-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
            two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
@@ -283,12 +284,23 @@
   openLink();
   window.addEventListener('hashchange', openLink);
 
-  // Share: the run's recording as such a link, on the clipboard, or in a field to copy from.
+  // A link that downloads a recording as `name`.slivo (by default after the time now); its URL is
+  // the caller's to revoke.
+  function fileLink(text, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    link.download = (name || stamp()) + '.slivo';
+    link.textContent = 'Save recording';
+    return link;
+  }
+
+  // Share: a recording as such a link, on the clipboard, or in a field to copy from; one too long
+  // for a link is offered as a file instead.
   const kMaxLinkBytes = 32 * 1024;
   const linkField = document.getElementById('link');
-  document.getElementById('share').addEventListener('click', async function() {
-    const packed = new Blob([window.slivoRecording]).stream()
-                       .pipeThrough(new CompressionStream('deflate-raw'));
+  let offered = null;  // the file offered instead of a link
+  async function share(text, name) {
+    const packed = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
     const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
     let binary = '';
     for (let i = 0; i < bytes.length; i += 4096) {
@@ -299,7 +311,10 @@
     linkField.hidden = true;
     if (link.length > kMaxLinkBytes) {
       say('This game is too long for a link (' + Math.ceil(link.length / 1024) +
-          ' KB, over 32 KB): use Save recording instead.');
+          ' KB, over 32 KB); save it as a file instead: ');
+      if (offered) URL.revokeObjectURL(offered.href);
+      offered = notice.appendChild(fileLink(text, name));
+      layout();
       return;
     }
     try {
@@ -311,7 +326,12 @@
       linkField.select();
       say('Copy the link to this game:');
     }
+  }
+  document.getElementById('share').addEventListener('click', function() {
+    share(window.slivoRecording);
   });
+  // The best games' list (kept_games.js) watches, saves and shares the same way.
+  window.slivoPage = {offer: offer, share: share, fileLink: fileLink, say: say, stamp: stamp};
 
   // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
 

@@ -80,6 +80,7 @@ mergeInto(LibraryManager.library, {
       const control = target && (target.tagName === 'BUTTON' || target.tagName === 'A');
       if (control && (event.key === 'Enter' || event.key === ' ')) return;
       if (target && target.id === 'link') return;  // the shared link's field, to copy from
+      if (target && target.closest && target.closest('dialog')) return;  // the best games' list
       const code = SlivoWeb.keyCode(event);
       if (code === null) return;
       event.preventDefault();
@@ -178,6 +179,11 @@ mergeInto(LibraryManager.library, {
       SlivoWeb.changed();
     },
 
+    // The page's store of its runs (kept_games.js), told of the run it keeps.
+    kept: function(what, game) {
+      if (window.slivoKept) window.slivoKept[what](game);
+    },
+
     // The page's layout depends on which buttons show.
     changed: function() {
       window.dispatchEvent(new Event('slivo-layout'));
@@ -186,6 +192,13 @@ mergeInto(LibraryManager.library, {
 
   slivo_web_init__deps: ['$SlivoWeb'],
   slivo_web_init: function(width, height) {
+    if (window.slivoKept) {
+      // The recording of the run it keeps, so far (app/web_kept.cpp).
+      window.slivoKept.connect(function() {
+        const text = _slivo_web_kept_so_far();
+        return text ? UTF8ToString(text) : null;
+      });
+    }
     SlivoWeb.voices = new Set();
     SlivoWeb.held = new Map();
     SlivoWeb.canvas = document.getElementById('screen');
@@ -407,6 +420,22 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.offerRecording(UTF8ToString(recording));
     document.body.dataset.state = 'ended';
     SlivoWeb.changed();
+  },
+
+  slivo_web_kept_run_started__deps: ['$SlivoWeb'],
+  slivo_web_kept_run_started: function() {
+    SlivoWeb.kept('started');
+  },
+
+  slivo_web_kept_game__deps: ['$SlivoWeb'],
+  slivo_web_kept_game: function(number, passes, score, length) {
+    SlivoWeb.kept('gameOver',
+                  {number: number, passes: passes, score: score, length: UTF8ToString(length)});
+  },
+
+  slivo_web_kept_run_ended__deps: ['$SlivoWeb'],
+  slivo_web_kept_run_ended: function() {
+    SlivoWeb.kept('ended');
   },
 
   slivo_web_modern_keys: function() {

@@ -66,6 +66,13 @@ int slivo_web_replay_offered();
 char* slivo_web_take_replay(char** name);
 // The recording handed over cannot be replayed: the page says `message` and nothing else changes.
 void slivo_web_refused(const char* message);
+// The run played on the page (not a replay) that the page keeps (platform/web/kept_games.js):
+// it starts; a game of it is over (its number, passes, score, and length as [H:]MM:SS); it has
+// ended. The page reads the recording so far as it stores (slivo_web_kept_so_far,
+// app/web_kept.cpp).
+void slivo_web_kept_run_started();
+void slivo_web_kept_game(int number, double passes, int score, const char* length);
+void slivo_web_kept_run_ended();
 // The page's cells (code page 437 code and attribute, two bytes each) that stay at `cells` for the
 // run: what the page reads back as window.slivoText() (tests read the screen's text there).
 void slivo_web_text(const void* cells);

@@ -18,8 +18,9 @@ set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(slivo_vga PRIVATE -O2)
 
 add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/web_viewer.cpp
+                         ${PROJECT_SOURCE_DIR}/app/web_kept.cpp
                          ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
-target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
+target_link_libraries(slivo_web PRIVATE slivo_app slivo_keep slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
   OUTPUT_NAME slivo

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the browser tests and the benchmark: a static server for the built site on 127.0.0.1,
 // the system's Chromium driven by playwright-core (never a downloaded browser), and the page's
-// screen against a native screen dump.
+// screen against a native screen dump, and what the tests install in the page.
 import { createServer } from 'node:http';
 import { readFile, access } from 'node:fs/promises';
 import { constants } from 'node:fs';
@@ -125,6 +125,30 @@ export function recordPresents() {
     }
     const column = leftmost === Infinity ? 0 : Math.floor((leftmost - kBorder) / kCellWidth) + 1;
     window.slivoTest.presents.push({ ms: start, drawMs: end - start, skierColumn: column });
+  };
+}
+
+// Installed before the page loads: the time of day is 10:55:29, whose random numbers give a game
+// that a skier going straight on survives for 242 frames, time enough to look at it.
+export function fixTheClock() {
+  const RealDate = Date;
+  const fixed = new RealDate(2024, 0, 1, 10, 55, 29).getTime();
+  window.Date = class extends RealDate {
+    constructor(...args) { super(...(args.length ? args : [fixed])); }
+    static now() { return fixed; }
+  };
+}
+
+// Installed before the page loads: the test says when the page is hidden (another tab in front, a
+// minimised window), through window.slivoSetHidden.
+export function controlVisibility() {
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'visibilityState', {
+    configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  window.slivoSetHidden = (value) => {
+    hidden = value;
+    document.dispatchEvent(new Event('visibilitychange'));
   };
 }
 

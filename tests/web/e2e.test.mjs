@@ -23,8 +23,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, recordPresents, screenCells, assertScreenIsDump } =
-  await import('./browser.mjs');
+const { serveSite, launchBrowser, recordPresents, fixTheClock, controlVisibility, screenCells,
+        assertScreenIsDump } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
@@ -115,17 +115,6 @@ async function restartGame(page, press) {
 
 // The column of the skier (1..80) in the last picture, 0 when none shows.
 const skierColumn = (page) => page.evaluate(() => window.slivoTest.presents.at(-1).skierColumn);
-
-// Installed before the page loads: the time of day is 10:55:29, whose random numbers give a game
-// that a skier going straight on survives for 242 frames, time enough to look at it.
-function fixTheClock() {
-  const RealDate = Date;
-  const fixed = new RealDate(2024, 0, 1, 10, 55, 29).getTime();
-  window.Date = class extends RealDate {
-    constructor(...args) { super(...(args.length ? args : [fixed])); }
-    static now() { return fixed; }
-  };
-}
 
 test('the first game: fixed screen, steering', async (t) => {
   const { page, errors } = await openGame();
@@ -738,19 +727,6 @@ test('fullscreen, and the keys still reach the game after the focus went elsewhe
   assert.deepEqual(errors, []);
   await page.close();
 });
-
-// Installed before the page loads: the test says when the page is hidden (another tab in front, a
-// minimised window), through window.slivoSetHidden.
-function controlVisibility() {
-  let hidden = false;
-  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
-  Object.defineProperty(Document.prototype, 'visibilityState', {
-    configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
-  window.slivoSetHidden = (value) => {
-    hidden = value;
-    document.dispatchEvent(new Event('visibilitychange'));
-  };
-}
 
 test('a hidden page pauses the game, its clock standing still, and goes on when shown', async () => {
   const { page, errors } = await openGame({ init: [fixTheClock, controlVisibility] });

@@ -10,8 +10,8 @@ import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http and 80,000 from
 // disk; these are what the page with every feature in reaches now, so that it does not grow.
-export const kHttpBudget = 97368;
-export const kDiskBudget = 111782;
+export const kHttpBudget = 103100;
+export const kDiskBudget = 117400;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
@@ -36,7 +36,7 @@ export function httpFiles(siteDir) {
   return [...files].sort();
 }
 
-export const diskFiles = ['icon-32.png', 'index.html', 'page.js', 'slivo.js', 'slivo_wasm.js'];
+export const diskFiles = ['icon-32.png', 'index.html', 'kept_games.js', 'page.js', 'slivo.js', 'slivo_wasm.js'];
 
 export function budget(siteDir) {
   const total = (files) => {
