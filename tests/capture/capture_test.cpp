@@ -17,6 +17,7 @@
 #include "app/export.h"
 #include "app/session.h"
 #include "console/exit_status.h"
+#include "platform/capture/capture_loader.h"
 #include "platform/capture/capture_machine.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
@@ -44,6 +45,11 @@ std::string golden(const std::string& name) {
 
 class CaptureTest : public ::testing::Test {
  protected:
+  // The capture module is beside the program, not beside this test: the exports take the build's.
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_NE(platform::capture_module::load(SLIVO_CAPTURE_MODULE_FILE, error), nullptr) << error;
+  }
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
               ("slivo-capture-" + std::to_string(getpid()) + "-" +
