@@ -37,6 +37,11 @@ LzwCoder::Match LzwCoder::longest(int node, std::size_t at) const {
   return best;
 }
 
+LzwCoder::Match LzwCoder::startWith(int first, std::size_t at) const {
+  const Match match = longest(first, at + 1);
+  return {match.code, match.length + 1};
+}
+
 LzwCoder::Match LzwCoder::startAt(std::size_t at, int& first) const {
   if (at >= preferred_.size()) return {};
   first = preferred_[at];
@@ -88,9 +93,15 @@ void LzwCoder::encode(std::span<const std::uint8_t> preferred,
   others_ = others;
   symbols_ = 1 << minCodeSize;
   clear_ = symbols_;
-  children_.assign(static_cast<std::size_t>(kMaxCodes) * static_cast<std::size_t>(symbols_), 0);
-  used_.clear();
-  next_ = clear_ + 2;
+  const std::size_t tableSize =
+      static_cast<std::size_t>(kMaxCodes) * static_cast<std::size_t>(symbols_);
+  if (children_.size() != tableSize) {
+    children_.assign(tableSize, 0);
+    used_.clear();
+  }
+  reset();
+  for (int symbol = 0; symbol < symbols_; ++symbol)
+    firstOf_[static_cast<std::size_t>(symbol)] = static_cast<std::uint8_t>(symbol);
   bits_ = 0;
   bitCount_ = 0;
   block_.clear();
@@ -109,22 +120,24 @@ void LzwCoder::encode(std::span<const std::uint8_t> preferred,
       ++next_;  // the decoder counts the last code as if it made an entry
       break;
     }
-    startAt(at, first);
+    Match next = startAt(at, first);
     if (next_ >= kMaxCodes - 1) {
       // The table is full: start a new one, as giflib does.
       put(clear_);
       reset();
+      next = startWith(first, at);
     } else {
       // The string just written and the next one's first pixel, which it cannot be followed by
       // in the table (else the match would have gone on).
       children_[static_cast<std::size_t>(code) * static_cast<std::size_t>(symbols_) +
                 static_cast<std::size_t>(first)] = static_cast<std::uint16_t>(next_);
       used_.push_back(static_cast<std::uint16_t>(code));
+      firstOf_[static_cast<std::size_t>(next_)] = firstOf_[static_cast<std::size_t>(code)];
       ++next_;
+      // Again, when the new entry may be the next string itself (it starts as the next one does).
+      if (firstOf_[static_cast<std::size_t>(code)] == first) next = startWith(first, at);
     }
-    // Again, as the new entry may be the next string itself.
-    const Match next = longest(first, at + 1);
-    match = {next.code, next.length + 1};
+    match = next;
   }
   put(clear_ + 1);
   if (bitCount_ > 0) block_.push_back(static_cast<char>(bits_ & 255));

@@ -6,6 +6,7 @@
 // bytes for a game.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,8 @@ class LzwCoder {
   // The longest string from pixel `at`, its first code in `first` (its own colour or the
   // alternative, whichever leads further); nothing past the end.
   Match startAt(std::size_t at, int& first) const;
+  // The longest string from pixel `at` that starts with code `first`.
+  Match startWith(int first, std::size_t at) const;
   int child(int node, int symbol) const;
   void reset();
   void put(int code);
@@ -51,6 +54,7 @@ class LzwCoder {
   // the codes below symbols_ are the single pixels, there from the start.
   std::vector<std::uint16_t> children_;
   std::vector<std::uint16_t> used_;  // the codes whose children are set, to clear them again
+  std::array<std::uint8_t, kMaxCodes> firstOf_{};  // the first pixel of each code's string
   struct Step {
     int node;
     std::size_t at;

@@ -26,6 +26,9 @@
 #include "platform/vga/text_renderer.h"
 #include "platform/window/window_geometry.h"
 #ifdef SLIVO_HAVE_CAPTURE_GIF
+#include "tests/capture/gif_player.h"
+#endif
+#ifdef SLIVO_HAVE_CAPTURE_GIF
 #include <gif_lib.h>
 #endif
 #ifdef SLIVO_HAVE_CAPTURE_WAV
@@ -305,63 +308,11 @@ std::uint32_t nearestTextColour(std::uint32_t rgb) {
   return best;
 }
 
-// The frames of a GIF played as a viewer plays them: each image drawn over the last ("do not
-// dispose"), its transparent pixels leaving what was there.
-class GifPlayer {
- public:
-  explicit GifPlayer(const GifFileType& gif)
-      : gif_(gif), canvas_(static_cast<std::size_t>(gif.SWidth) * gif.SHeight, 0) {}
-
-  // The picture shown `hundredth` hundredths of a second from the start.
-  const std::vector<std::uint32_t>& at(long hundredth) {
-    while (next_ < gif_.ImageCount && start_ <= hundredth)
-      draw();
-    return canvas_;
-  }
-  int framesChangingNothing() const { return changingNothing_; }
-  int drawn() const { return next_; }
-  long end() const { return start_; }
-
- private:
-  void draw() {
-    const SavedImage& image = gif_.SavedImages[next_];
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif_), next_, &control);
-    EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << next_;
-    const ColorMapObject* map =
-        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif_.SColorMap;
-    bool changed = false;
-    const GifImageDesc& d = image.ImageDesc;
-    for (int y = 0; y < d.Height; ++y) {
-      for (int x = 0; x < d.Width; ++x) {
-        const int index = image.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
-        if (index == control.TransparentColor) continue;
-        const GifColorType c = map->Colors[index];
-        const std::uint32_t rgb = static_cast<std::uint32_t>(c.Red) << 16 |
-                                  static_cast<std::uint32_t>(c.Green) << 8 | c.Blue;
-        std::uint32_t& shown =
-            canvas_[static_cast<std::size_t>(y + d.Top) * gif_.SWidth + x + d.Left];
-        changed = changed || shown != rgb;
-        shown = rgb;
-      }
-    }
-    if (!changed && next_ > 0) ++changingNothing_;
-    start_ += control.DelayTime;
-    ++next_;
-  }
-
-  const GifFileType& gif_;
-  std::vector<std::uint32_t> canvas_;
-  int next_ = 0;
-  long start_ = 0;  // of the next frame, in hundredths
-  int changingNothing_ = 0;
-};
-
 // Checks each picture a capture hands on against the GIF's frame at its time: every picture that
 // shows for a hundredth of a second or more (its start and the next one's rounded apart).
 class ComparingSink final : public platform::CaptureSink {
  public:
-  explicit ComparingSink(GifPlayer& player) : player_(player) {}
+  explicit ComparingSink(capture_test::GifPlayer& player) : player_(player) {}
   void picture(const platform::CapturedPicture& picture, double seconds) override {
     check(seconds);
     last_.assign(picture.pixels.begin(), picture.pixels.end());
@@ -395,7 +346,7 @@ class ComparingSink final : public platform::CaptureSink {
     ++compared;
     if (!same && differing++ < 3) ADD_FAILURE() << "the picture at " << start << " hundredths";
   }
-  GifPlayer& player_;
+  capture_test::GifPlayer& player_;
   std::vector<std::uint32_t> last_;
   double lastStart_ = 0;
   std::unordered_map<std::uint32_t, std::uint32_t> nearest_;
@@ -446,7 +397,7 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
     EXPECT_NEAR(counted.end, span, 1e-9);
 
     // Played back, each frame is the renderer's picture at its time, and draws something.
-    GifPlayer player(*gif);
+    capture_test::GifPlayer player(*gif);
     {
       platform::RecordingError error;
       auto reader = platform::RecordingReader::open(golden(c.recording), error);
