@@ -127,6 +127,9 @@ ExportResult exportRecording(const ExportRequest& request) {
   if (access(folder.c_str(), W_OK | X_OK) != 0)
     return refused(shown + ": cannot create: " + std::strerror(errno));
   if (request.recording.empty()) return refused("--play needs a file name, not an empty one");
+  // The kind's module, before any work: a missing or broken one is one line, as a refusal.
+  std::string unavailable;
+  if (!kind->ready(unavailable)) return refused(shown + ": " + unavailable);
 
   // The recording's length, from a run of its own: the span is checked against it before the
   // output is made, and the progress counts towards it.

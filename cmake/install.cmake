@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# What `cmake --install` puts where (folders from cmake/install_dirs.cmake): the program, its SDL
-# and video modules in a private folder the program finds relative to itself, the manual page, the desktop
-# entries, the icons, the AppStream metainfo, the MIME type of recordings, the bash completion, and
-# the documentation.
+# What `cmake --install` puts where (folders from cmake/install_dirs.cmake): the program, its SDL,
+# capture and video modules in a private folder the program finds relative to itself, the manual
+# page, the desktop entries, the icons, the AppStream metainfo, the MIME type of recordings, the
+# bash completion, and the documentation.
 # Targets a build leaves out (no SDL, no video, no terminal) are skipped.
 
 # What `cmake --install` takes from the build, in one target, so that a build of just that one
 # (scripts/play builds it) leaves nothing the install looks for missing.
 add_custom_target(slivo_install_parts)
-foreach(part slivo slivo_sdl slivo_video slivo_icons)
+foreach(part slivo slivo_sdl slivo_capture slivo_video slivo_icons)
   if(TARGET ${part})
     add_dependencies(slivo_install_parts ${part})
   endif()
@@ -17,7 +17,7 @@ endforeach()
 if(TARGET slivo)
   install(TARGETS slivo RUNTIME DESTINATION ${SLIVO_INSTALL_GAMESDIR})
 endif()
-foreach(module slivo_sdl slivo_video)
+foreach(module slivo_sdl slivo_capture slivo_video)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION ${SLIVO_INSTALL_MODULEDIR})
   endif()

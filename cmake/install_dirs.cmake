@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Where an installation puts things (GNUInstallDirs, plus the program's own folders), and the path
-# from the program to its SDL module, which the loader is given so that a moved tree still works.
+# from the program to its modules, which the loader is given so that a moved tree still works.
 include(GNUInstallDirs)
 
 # Debian's layout for games; "bin" for the usual one.
 set(SLIVO_INSTALL_GAMESDIR "games" CACHE STRING
     "Where the program is installed, relative to the prefix (or absolute)")
 set(SLIVO_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/slivo" CACHE STRING
-    "The program's private folder for its SDL module, relative to the prefix (or absolute)")
+    "The program's private folder for its modules, relative to the prefix (or absolute)")
 
 foreach(dir GAMESDIR MODULEDIR)
   if(IS_ABSOLUTE "${SLIVO_INSTALL_${dir}}")

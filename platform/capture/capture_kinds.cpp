@@ -7,19 +7,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/capture/png_sink.h"
-#ifdef SLIVO_HAVE_CAPTURE_GIF
-#include "platform/capture/gif_sink.h"
-#endif
-#ifdef SLIVO_HAVE_CAPTURE_WAV
-#include "platform/capture/wav_sink.h"
-#endif
-#ifdef SLIVO_HAVE_CAPTURE_CAST
-#include "platform/capture/cast_sink.h"
-#endif
-#ifdef SLIVO_HAVE_CAPTURE_VIDEO
+#include "platform/capture/capture_loader.h"
 #include "platform/video/video_loader.h"
-#endif
 
 namespace platform {
 namespace {
@@ -32,82 +21,124 @@ CaptureNeeds pictures(const CaptureSettings& settings) {
   return needs;
 }
 
-Capture openPng(const std::string& path, const CaptureSettings& settings, std::string&) {
-  return {makePngSink(path), nullptr, pictures(settings)};
-}
-
-#ifdef SLIVO_HAVE_CAPTURE_GIF
-Capture openGif(const std::string& path, const CaptureSettings& settings, std::string& error) {
-  return {makeGifSink(path, error), nullptr, pictures(settings)};
-}
-#endif
-
-#ifdef SLIVO_HAVE_CAPTURE_WAV
-Capture openWav(const std::string& path, const CaptureSettings&, std::string& error) {
+CaptureNeeds soundOnly() {
   CaptureNeeds needs;
   needs.pictures = false;
   needs.sound = true;
-  return {makeWavSink(path, error), nullptr, needs};
+  return needs;
 }
-#endif
 
-#ifdef SLIVO_HAVE_CAPTURE_CAST
-Capture openCast(const std::string& path, const CaptureSettings&, std::string&) {
-  std::unique_ptr<CastSink> sink = makeCastSink(path);
+// The capture module, and in it the factory of the kind `name`.
+template <class Factory>
+bool moduleHas(Factory capture_module::Factories::*factory, const char* name, std::string& error) {
+  const capture_module::Factories* module = capture_module::factories(error);
+  if (module == nullptr) return false;
+  if (module->*factory != nullptr) return true;
+  error = std::string("capture export is not available: the capture module has no ") + name +
+          " (it is of another build)";
+  return false;
+}
+
+[[maybe_unused]] bool pngReady(std::string& error) {
+  return moduleHas(&capture_module::Factories::png, "png", error);
+}
+[[maybe_unused]] bool gifReady(std::string& error) {
+  return moduleHas(&capture_module::Factories::gif, "gif", error);
+}
+[[maybe_unused]] bool wavReady(std::string& error) {
+  return moduleHas(&capture_module::Factories::wav, "wav", error);
+}
+[[maybe_unused]] bool castReady(std::string& error) {
+  return moduleHas(&capture_module::Factories::cast, "cast", error);
+}
+
+// The module's factories, once ready() has said they are there.
+const capture_module::Factories& module() {
+  std::string ignored;
+  return *capture_module::factories(ignored);
+}
+
+[[maybe_unused]] Capture openPng(const std::string& path,
+                                 const CaptureSettings& settings,
+                                 std::string& error) {
+  return {module().png(path, error), nullptr, pictures(settings)};
+}
+
+[[maybe_unused]] Capture openGif(const std::string& path,
+                                 const CaptureSettings& settings,
+                                 std::string& error) {
+  return {module().gif(path, error), nullptr, pictures(settings)};
+}
+
+[[maybe_unused]] Capture openWav(const std::string& path,
+                                 const CaptureSettings&,
+                                 std::string& error) {
+  return {module().wav(path, error), nullptr, soundOnly()};
+}
+
+[[maybe_unused]] Capture openCast(const std::string& path,
+                                  const CaptureSettings&,
+                                  std::string& error) {
+  std::unique_ptr<CastSink> sink = module().cast(path, error);
   CaptureNeeds needs;
   needs.pictures = false;
   needs.pages = true;
   PageSink* pages = sink.get();
   return {std::move(sink), pages, needs};
 }
-#endif
 
-#ifdef SLIVO_HAVE_CAPTURE_VIDEO
 // The frames of a video at a constant rate, each the picture shown at its time.
 constexpr double kVideoFramesPerSecond = 30.0;
 
-Capture openVideo(const std::string& path,
-                  VideoKind kind,
-                  const CaptureSettings& settings,
-                  std::string& error) {
+[[maybe_unused]] Capture openVideo(const std::string& path,
+                                   VideoKind kind,
+                                   const CaptureSettings& settings,
+                                   std::string& error) {
   CaptureNeeds needs = pictures(settings);
   needs.sound = true;
   return {openVideoSink(path, kind, settings.width, settings.height, kVideoFramesPerSecond, error),
           nullptr, needs};
 }
-Capture openWebm(const std::string& path, const CaptureSettings& settings, std::string& error) {
+[[maybe_unused]] Capture openWebm(const std::string& path,
+                                  const CaptureSettings& settings,
+                                  std::string& error) {
   return openVideo(path, VideoKind::kWebm, settings, error);
 }
-Capture openMp4(const std::string& path, const CaptureSettings& settings, std::string& error) {
+[[maybe_unused]] Capture openMp4(const std::string& path,
+                                 const CaptureSettings& settings,
+                                 std::string& error) {
   return openVideo(path, VideoKind::kMp4, settings, error);
 }
-#endif
+
+constexpr const char* kStill = capture_module::kFileName;
+constexpr const char* kVideo = video_module::kFileName;
 
 const CaptureKind kKinds[] = {
-    {".png", "png", "libpng", true, openPng},
+    {".png", "png", "libpng", true, kStill, pngReady, openPng},
 #ifdef SLIVO_HAVE_CAPTURE_GIF
-    {".gif", "gif", "giflib", false, openGif},
+    {".gif", "gif", "giflib", false, kStill, gifReady, openGif},
 #else
-    {".gif", "gif", "giflib (libgif-dev)", false, nullptr},
+    {".gif", "gif", "giflib (libgif-dev)", false, kStill, nullptr, nullptr},
 #endif
 #ifdef SLIVO_HAVE_CAPTURE_WAV
-    {".wav", "wav", "libsndfile", false, openWav},
+    {".wav", "wav", "libsndfile", false, kStill, wavReady, openWav},
 #else
-    {".wav", "wav", "libsndfile (libsndfile1-dev)", false, nullptr},
+    {".wav", "wav", "libsndfile (libsndfile1-dev)", false, kStill, nullptr, nullptr},
 #endif
 #ifdef SLIVO_HAVE_CAPTURE_CAST
-    {".cast", "cast", "nlohmann-json", false, openCast},
+    {".cast", "cast", "nlohmann-json", false, kStill, castReady, openCast},
 #else
-    {".cast", "cast", "the terminal frontend and nlohmann-json (nlohmann-json3-dev)", false,
-     nullptr},
+    {".cast", "cast", "the terminal frontend and nlohmann-json (nlohmann-json3-dev)", false, kStill,
+     nullptr, nullptr},
 #endif
-// Video comes from a module of its own, opened only for it.
 #ifdef SLIVO_HAVE_CAPTURE_VIDEO
-    {".webm", "webm", "the video module", false, openWebm},
-    {".mp4", "mp4", "the video module", false, openMp4},
+    {".webm", "webm", "the video module", false, kVideo, videoAvailable, openWebm},
+    {".mp4", "mp4", "the video module", false, kVideo, videoAvailable, openMp4},
 #else
-    {".webm", "webm", "the video module (FFmpeg's libav*-dev packages)", false, nullptr},
-    {".mp4", "mp4", "the video module (FFmpeg's libav*-dev packages)", false, nullptr},
+    {".webm", "webm", "the video module (FFmpeg's libav*-dev packages)", false, kVideo, nullptr,
+     nullptr},
+    {".mp4", "mp4", "the video module (FFmpeg's libav*-dev packages)", false, kVideo, nullptr,
+     nullptr},
 #endif
 };
 
@@ -129,10 +160,16 @@ const CaptureKind* findCaptureKind(const std::string& path) {
 
 std::string builtCaptureNames() {
   std::string names;
+  const char* module = nullptr;  // of the names since the last file named
   for (const CaptureKind& kind : kKinds) {
-    if (kind.open != nullptr) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    if (kind.open == nullptr) continue;
+    if (module != nullptr && std::string(module) != kind.module)
+      names += " (" + std::string(module) + ")";
+    names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    module = kind.module;
   }
-  return names;
+  if (module == nullptr) return "none";
+  return names + " (" + module + ")";
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The kinds of capture, one row each, chosen by the output's extension.
+// The kinds of capture, one row each, chosen by the output's extension. The sinks come from
+// modules the program opens only for an export: the still kinds from the capture module, the
+// videos from the video module.
 #pragma once
 
 #include <memory>
@@ -29,8 +31,12 @@ struct CaptureKind {
   const char* name;       // for --version
   const char* needs;      // what a build without it lacks, for the refusal
   bool onePicture;        // one picture at a frame (--at) rather than a span (--from, --to)
-  // Makes the output at `path`; nothing with `error` set when it cannot. Null when this build has
-  // not got the kind.
+  const char* module;     // the file of the module the sink comes from, for --version
+  // Opens that module (once a run); false, with a one-line `error`, when it is missing, broken or
+  // has not got the kind. Null when this build has not got the kind.
+  bool (*ready)(std::string& error);
+  // Makes the output at `path` (after ready); nothing with `error` set when it cannot. Null when
+  // this build has not got the kind.
   Capture (*open)(const std::string& path, const CaptureSettings& settings, std::string& error);
 };
 
@@ -39,7 +45,8 @@ std::span<const CaptureKind> captureKinds();
 // The row of the extension of `path` (any case), or null.
 const CaptureKind* findCaptureKind(const std::string& path);
 
-// The names of the kinds this build writes, as "png, gif, ...".
+// The names of the kinds this build writes, each module's after its file's name, as
+// "png, gif (slivo_capture.so), webm, mp4 (slivo_video.so)"; "none" when there are none.
 std::string builtCaptureNames();
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A capture as an animated GIF, through giflib: each picture as long as it showed, to the
-// hundredth of a second, and only the rectangle that changed.
+// A capture as an animated GIF: each picture as long as it showed, to the hundredth of a second,
+// and only the rectangle that changed, its pixels that stay transparent where that is shorter.
 #pragma once
 
 #include <memory>

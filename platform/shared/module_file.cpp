@@ -145,6 +145,11 @@ OpenedModule openModule(const std::string& path, const char* entryName, std::str
   return {handle, dlsym(handle, entryName)};
 }
 
+void refuseModule(void* handle, const std::string& path, const char* what, std::string& error) {
+  dlclose(handle);
+  error = platform::quoted(path) + " is not this program's " + what;
+}
+
 const void* findModule(const std::string& fileName,
                        const std::function<const void*(const std::string&, std::string&)>& load,
                        std::string& error) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A look at a module's file before it is mapped (the SDL module, the video module): the dynamic
-// loader trusts an ELF file's headers, and a file cut short (a copy interrupted, a full disk) gets
+// A look at a module's file before it is mapped (the SDL module, the capture and video modules),
+// and the one way the program opens a module and takes its table of factories: the dynamic loader
+// trusts an ELF file's headers, and a file cut short (a copy interrupted, a full disk) gets
 // mapped past its end and faults the first time the loader touches the missing part.
 #pragma once
 
@@ -44,5 +45,49 @@ OpenedModule openModule(const std::string& path, const char* entryName, std::str
 const void* findModule(const std::string& fileName,
                        const std::function<const void*(const std::string&, std::string&)>& load,
                        std::string& error);
+
+// Closes a module whose table did not fit, and says so in `error`: the path quoted, "is not this
+// program's " and `what`.
+void refuseModule(void* handle, const std::string& path, const char* what, std::string& error);
+
+// A module's table of factories: the module at `path` opened, its entry point `entryName` called,
+// and the table it gives kept when Table::fits() says it is of this program's interface (its
+// version, the factories it must have). Null, with `error` set, when the module cannot be opened
+// or its table does not fit (the module closed again). A module whose table is taken stays loaded
+// for the rest of the run: the objects it hands out run its code.
+template <class Table>
+const Table* loadModuleTable(const std::string& path,
+                             const char* entryName,
+                             const char* what,
+                             std::string& error) {
+  const OpenedModule opened = openModule(path, entryName, error);
+  if (opened.handle == nullptr) return nullptr;
+  auto entry = reinterpret_cast<const Table* (*)()>(opened.entry);
+  const Table* table = entry != nullptr ? entry() : nullptr;
+  if (table != nullptr && table->fits()) return table;
+  refuseModule(opened.handle, path, what, error);
+  return nullptr;
+}
+
+// A module looked for where moduleCandidates says: its table, or null and why.
+template <class Table>
+struct FoundModule {
+  const Table* table = nullptr;
+  std::string error;
+};
+
+template <class Table>
+FoundModule<Table> findModuleTable(const std::string& fileName,
+                                   const char* entryName,
+                                   const char* what) {
+  FoundModule<Table> found;
+  found.table = static_cast<const Table*>(findModule(
+      fileName,
+      [entryName, what](const std::string& path, std::string& error) -> const void* {
+        return loadModuleTable<Table>(path, entryName, what, error);
+      },
+      found.error));
+  return found;
+}
 
 }  // namespace platform

@@ -3,11 +3,7 @@
 #include "platform/video/video_loader.h"
 
 #ifdef SLIVO_HAVE_VIDEO
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include "platform/shared/module_file.h"
-#include "platform/shared/quoted_text.h"
 #endif
 
 namespace platform {
@@ -16,48 +12,35 @@ namespace platform {
 namespace video_module {
 namespace {
 
-struct Module {
-  const Factories* factories = nullptr;
-  std::string error;
-};
+constexpr const char* kWhat = "video module";
 
-// Opened once per run: the first candidate that is there and loads; else the first failure, or
-// where it was looked for.
-const Module& module() {
-  static const Module loaded = [] {
-    Module m;
-    m.factories = static_cast<const Factories*>(findModule(
-        kFileName,
-        [](const std::string& path, std::string& error) -> const void* {
-          return load(path, error);
-        },
-        m.error));
-    return m;
-  }();
-  return loaded;
+// Opened once per run. Never closed: the sinks it hands out run its code until they are
+// destroyed, and the codec libraries keep threads of their own.
+const FoundModule<Factories>& module() {
+  static const FoundModule<Factories> found =
+      findModuleTable<Factories>(kFileName, kEntryName, kWhat);
+  return found;
 }
 
 }  // namespace
 
 const Factories* load(const std::string& path, std::string& error) {
-  const OpenedModule opened = openModule(path, kEntryName, error);
-  if (opened.handle == nullptr) return nullptr;
-  void* handle = opened.handle;
-  auto entry = reinterpret_cast<Entry>(opened.entry);
-  const Factories* factories = entry != nullptr ? entry() : nullptr;
-  if (factories == nullptr || factories->interfaceVersion != kInterfaceVersion ||
-      factories->openSink == nullptr) {
-    error = quoted(path) + " is not this program's video module";
-    dlclose(handle);
-    return nullptr;
-  }
-  // Never closed: the sinks it hands out run its code until they are destroyed, and the codec
-  // libraries keep threads of their own.
-  return factories;
+  return loadModuleTable<Factories>(path, kEntryName, kWhat, error);
 }
 
 }  // namespace video_module
 #endif
+
+bool videoAvailable(std::string& error) {
+#ifdef SLIVO_HAVE_VIDEO
+  const auto& m = video_module::module();
+  if (m.table != nullptr) return true;
+  error = "video export is not available: " + m.error;
+#else
+  error = "video export is not available: this build has none (SLIVO_WITH_VIDEO was off)";
+#endif
+  return false;
+}
 
 std::unique_ptr<CaptureSink> openVideoSink(const std::string& path,
                                            VideoKind kind,
@@ -65,20 +48,15 @@ std::unique_ptr<CaptureSink> openVideoSink(const std::string& path,
                                            int height,
                                            double framesPerSecond,
                                            std::string& error) {
+  if (!videoAvailable(error)) return nullptr;
 #ifdef SLIVO_HAVE_VIDEO
-  const video_module::Module& m = video_module::module();
-  if (m.factories == nullptr) {
-    error = "video export is not available: " + m.error;
-    return nullptr;
-  }
-  return m.factories->openSink(path, kind, width, height, framesPerSecond, error);
+  return video_module::module().table->openSink(path, kind, width, height, framesPerSecond, error);
 #else
   (void)path;
   (void)kind;
   (void)width;
   (void)height;
   (void)framesPerSecond;
-  error = "video export is not available: this build has none (SLIVO_WITH_VIDEO was off)";
   return nullptr;
 #endif
 }

@@ -34,6 +34,7 @@ struct Factories {
                                            int height,
                                            double framesPerSecond,
                                            std::string& error) = nullptr;
+  bool fits() const { return interfaceVersion == kInterfaceVersion && openSink != nullptr; }
 };
 
 // The type of the module's one exported symbol, kEntryName.
@@ -45,6 +46,10 @@ using Entry = const Factories* (*)();
 const Factories* load(const std::string& path, std::string& error);
 
 }  // namespace video_module
+
+// Whether video can be written: the module found and opened (once a run). False, with a one-line
+// `error`, when this build has no video or the module is missing or broken.
+bool videoAvailable(std::string& error);
 
 // A sink that writes the capture into a video file at `path`: width x height pixels (both even),
 // framesPerSecond pictures a second at a constant rate (each the picture shown at its time), the

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,12 +18,16 @@
 #include "app/export.h"
 #include "app/session.h"
 #include "console/exit_status.h"
+#include "platform/capture/capture_loader.h"
 #include "platform/capture/capture_machine.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/vga/sharp_scaler.h"
 #include "platform/vga/text_renderer.h"
 #include "platform/window/window_geometry.h"
+#ifdef SLIVO_HAVE_CAPTURE_GIF
+#include "tests/capture/gif_player.h"
+#endif
 #ifdef SLIVO_HAVE_CAPTURE_GIF
 #include <gif_lib.h>
 #endif
@@ -44,6 +49,11 @@ std::string golden(const std::string& name) {
 
 class CaptureTest : public ::testing::Test {
  protected:
+  // The capture module is beside the program, not beside this test: the exports take the build's.
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_NE(platform::capture_module::load(SLIVO_CAPTURE_MODULE_FILE, error), nullptr) << error;
+  }
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
               ("slivo-capture-" + std::to_string(getpid()) + "-" +
@@ -148,6 +158,10 @@ TEST_F(CaptureTest, RefusalsLeaveNothingBehind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A build without the kind refuses it first, whatever else is wrong.
+    const platform::CaptureKind* kind = platform::findCaptureKind(c.request.output);
+    if (kind != nullptr && kind->open == nullptr && std::string(c.says) != "not in this build")
+      continue;
     const app::ExportResult result = app::exportRecording(c.request);
     EXPECT_EQ(result.status, console::kExitRefused);
     EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
@@ -262,9 +276,9 @@ class CountingSink final : public platform::CaptureSink {
   double end = 0;
 };
 
-CountingSink countCapture(const std::string& recording,
-                          platform::CaptureSpan span,
-                          platform::CaptureNeeds needs) {
+[[maybe_unused]] CountingSink countCapture(const std::string& recording,
+                                           platform::CaptureSpan span,
+                                           platform::CaptureNeeds needs) {
   platform::RecordingError error;
   auto reader = platform::RecordingReader::open(recording, error);
   reader->readHeader();
@@ -279,6 +293,69 @@ CountingSink countCapture(const std::string& recording,
 }
 
 #ifdef SLIVO_HAVE_CAPTURE_GIF
+// The nearest of the sixteen colours, as a GIF of the text colours shows a blend.
+std::uint32_t nearestTextColour(std::uint32_t rgb) {
+  std::uint32_t best = 0;
+  long bestDistance = -1;
+  for (std::uint32_t c : vga::kPalette) {
+    long distance = 0;
+    for (int shift : {16, 8, 0}) {
+      const long d =
+          static_cast<long>((rgb >> shift) & 255) - static_cast<long>((c >> shift) & 255);
+      distance += d * d;
+    }
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = c;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Checks each picture a capture hands on against the GIF's frame at its time: every picture that
+// shows for a hundredth of a second or more (its start and the next one's rounded apart).
+class ComparingSink final : public platform::CaptureSink {
+ public:
+  explicit ComparingSink(capture_test::GifPlayer& player) : player_(player) {}
+  void picture(const platform::CapturedPicture& picture, double seconds) override {
+    check(seconds);
+    last_.assign(picture.pixels.begin(), picture.pixels.end());
+    lastStart_ = seconds;
+  }
+  void sound(std::span<const std::int16_t>) override {}
+  bool finish(double seconds, std::string&) override {
+    check(seconds);
+    return true;
+  }
+  int compared = 0;
+  int differing = 0;
+
+ private:
+  void check(double next) {
+    if (last_.empty()) return;
+    const long start = std::lround(lastStart_ * 100);
+    if (std::lround(next * 100) <= start) return;
+    const std::vector<std::uint32_t>& shown = player_.at(start);
+    bool same = shown.size() == last_.size();
+    std::uint32_t rgb = ~0u, expected = 0;  // most pixels are the one before
+    for (std::size_t i = 0; same && i < last_.size(); ++i) {
+      if ((last_[i] & 0xFFFFFFu) != rgb) {
+        rgb = last_[i] & 0xFFFFFFu;
+        auto [at, added] = nearest_.try_emplace(rgb, 0);
+        if (added) at->second = nearestTextColour(rgb);
+        expected = at->second;
+      }
+      same = shown[i] == expected;
+    }
+    ++compared;
+    if (!same && differing++ < 3) ADD_FAILURE() << "the picture at " << start << " hundredths";
+  }
+  capture_test::GifPlayer& player_;
+  std::vector<std::uint32_t> last_;
+  double lastStart_ = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> nearest_;
+};
+
 TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
   struct Case {
     const char* recording;
@@ -291,13 +368,14 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
     needs.width = 480;
     needs.height = 360;
     const CountingSink counted = countCapture(golden(c.recording), {c.from, c.to}, needs);
-    // A picture whose rounded start is the next one's is left out.
-    std::size_t expected = 0;
+    // A picture whose rounded start is the next one's is left out; one that changes nothing
+    // after that lengthens the frame before, so there may be fewer.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < counted.times.size(); ++i) {
       const double next = i + 1 < counted.times.size() ? counted.times[i + 1] : counted.end;
       if (i + 1 == counted.times.size() ||
           std::lround(next * 100) > std::lround(counted.times[i] * 100))
-        ++expected;
+        ++kept;
     }
     app::ExportRequest r = request(golden(c.recording), out("a.gif"));
     r.from = app::SeekPosition{app::SeekPosition::Kind::kFrame, c.from};
@@ -310,7 +388,8 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
     ASSERT_NE(gif, nullptr);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->SWidth, needs.width);
-    EXPECT_EQ(static_cast<std::size_t>(gif->ImageCount), expected);
+    EXPECT_GT(gif->ImageCount, 0);
+    EXPECT_LE(static_cast<std::size_t>(gif->ImageCount), kept);
     long hundredths = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
       GraphicsControlBlock control;
@@ -320,6 +399,26 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
     const double span = static_cast<double>(c.to - c.from + 1) * 65536.0 / 1193180.0;
     EXPECT_NEAR(static_cast<double>(hundredths) / 100.0, span, 0.01);
     EXPECT_NEAR(counted.end, span, 1e-9);
+
+    // Played back, each frame is the renderer's picture at its time, and draws something.
+    capture_test::GifPlayer player(*gif);
+    {
+      platform::RecordingError error;
+      auto reader = platform::RecordingReader::open(golden(c.recording), error);
+      reader->readHeader();
+      ComparingSink comparing(player);
+      platform::CaptureMachine machine(reader->pace(), {c.from, c.to}, needs, comparing);
+      app::Session session;
+      session.replay = std::move(reader);
+      app::runSession(machine, std::move(session));
+      std::string ignored;
+      machine.finish(ignored);
+      EXPECT_EQ(static_cast<std::size_t>(comparing.compared), kept);
+      EXPECT_EQ(comparing.differing, 0);
+    }
+    player.at(hundredths);
+    EXPECT_EQ(player.drawn(), gif->ImageCount);
+    EXPECT_EQ(player.framesChangingNothing(), 0);
     DGifCloseFile(gif, &code);
     fs::remove(out("a.gif"));
   }

@@ -118,4 +118,23 @@ TEST(Screenshots, AreUpToDate) {
   }
 }
 
+// The README's picture of a replay is what the program's own export makes of it now
+// (scripts/make-watching-screenshot), pixel for pixel.
+TEST(Screenshots, WatchingIsUpToDate) {
+  const std::filesystem::path repo = SLIVO_SOURCE_DIR;
+  const std::filesystem::path work = std::filesystem::path(SLIVO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(work);
+  const std::filesystem::path made = work / "watching.png";
+  const std::string command = "'" + (repo / "scripts" / "make-watching-screenshot").string() +
+                              "' '" + SLIVO_PROGRAM + "' '" + made.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  Image now, then;
+  ASSERT_TRUE(decode(readFile(made), now));
+  ASSERT_TRUE(decode(readFile(repo / "data" / "screenshots" / "watching.png"), then));
+  EXPECT_EQ(now.width, 960);
+  EXPECT_EQ(now.height, 720);
+  EXPECT_TRUE(now.width == then.width && now.height == then.height && now.pixels == then.pixels)
+      << "data/screenshots/watching.png is out of date: scripts/make-watching-screenshot";
+}
+
 }  // namespace
