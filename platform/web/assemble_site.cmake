@@ -18,25 +18,21 @@ configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # The icons come first (web_targets.cmake); a site without them still works.
 # index.html is kept as the folder, './', its other name.
 set(files page.js slivo.js slivo.wasm manifest.webmanifest)
-# The small icon (the page's own) is kept only once the page asks for it: service_worker.js.
-foreach(icon icon-192.png icon-512.png)
-  if(EXISTS ${SITE}/${icon})
-    list(APPEND files ${icon})
-  endif()
-endforeach()
+# The icons are kept only once the browser asks for them (service_worker.js): the page's own as it
+# shows, the home screen's as it is installed; a first visit fetches none of them twice.
 
 set(contents "")
 file(SHA256 ${SITE}/index.html hash)
 string(APPEND contents "index.html ${hash}\n")
 # The folder itself is what a visitor opens, and what the home screen starts: index.html.
 set(SLIVO_CACHED_FILES "['./', '${hash}']")
-foreach(file ${files} icon-32.png LICENSE.txt COPYING.txt FONT.txt)
+foreach(file ${files} icon-32.png icon-192.png icon-512.png LICENSE.txt COPYING.txt FONT.txt)
   if(NOT EXISTS ${SITE}/${file})
     continue()
   endif()
   file(SHA256 ${SITE}/${file} hash)
   string(APPEND contents "${file} ${hash}\n")
-  if(file MATCHES "[.]txt$" OR file STREQUAL "icon-32.png")
+  if(file MATCHES "[.]txt$|^icon-")
     continue()
   endif()
   string(APPEND SLIVO_CACHED_FILES ", ['${file}', '${hash}']")

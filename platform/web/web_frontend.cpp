@@ -30,6 +30,13 @@ constexpr double kMaxSleepMs = 100;
 // With no pad to read and no tone to schedule, a wait wakes only for what the page tells it of
 // (a key, a new layout) or for the cursor's blink; this only bounds a missed wake-up.
 constexpr double kMaxQuietSleepMs = 1000;
+
+// The page's clock (performance.now) for the frame pace: the clock of the page's other waits, and
+// no system clock linked in for it (whose failure would bring the C library's error messages).
+FramePacer::Clock::time_point pageNow() {
+  return FramePacer::Clock::time_point(std::chrono::duration_cast<FramePacer::Clock::duration>(
+      std::chrono::duration<double, std::milli>(emscripten_get_now())));
+}
 }  // namespace
 
 WebFrontend::WebFrontend(console::Pace pace, std::function<bool()> takeReplay)
@@ -152,8 +159,8 @@ void WebFrontend::waitFrame() {
   showLineEditorWaiting(false);
   // A hidden page (another tab, a minimised window) pauses the game: no frame passes, so its clock
   // stands still, and the pace starts again from the moment the page is shown.
-  if (slivo_web_wait_visible() != 0) pacer_.restartAt(FramePacer::Clock::now());
-  const auto now = FramePacer::Clock::now();
+  if (slivo_web_wait_visible() != 0) pacer_.restartAt(pageNow());
+  const auto now = pageNow();
   const double leftMs = std::chrono::duration<double, std::milli>(pacer_.next(now) - now).count();
   sleepUntil(emscripten_get_now() + leftMs);
 }
@@ -167,7 +174,7 @@ void WebFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   while (!deliverInput(sink, true))
     idle(kMaxQuietSleepMs);
   // The line editor's frames do not count, but the pace starts again from here.
-  pacer_.restartAt(FramePacer::Clock::now());
+  pacer_.restartAt(pageNow());
 }
 
 void WebFrontend::showLineEditorWaiting(bool waiting) {

@@ -37,6 +37,9 @@ target_link_options(slivo_web PRIVATE
   # through a function missing here traps ("unreachable"); the browser test plays every kind.
   "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
+  # The glue reads only what page.js and slivo_wasm.js give it, and keeps no errno for JavaScript.
+  "-sINCOMING_MODULE_JS_API=[onAbort,onRuntimeInitialized,printErr,wasmBinary]"
+  -sSUPPORT_ERRNO=0
   -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
   -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
@@ -45,6 +48,15 @@ target_link_options(slivo_web PRIVATE
 # may fetch nothing, so the same module is also carried in slivo_wasm.js, which only such a page
 # loads.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
+# The link's one optimising run leaves some 900 gzipped bytes that running it again to a fixed point
+# takes out (the Asyncify instrumentation comes within that run).
+find_program(SLIVO_WASM_OPT wasm-opt)
+if(SLIVO_WASM_OPT)
+  add_custom_command(TARGET slivo_web POST_BUILD
+    COMMAND ${SLIVO_WASM_OPT} -Oz --converge --enable-mutable-globals ${SLIVO_WEB_SITE}/slivo.wasm
+            -o ${SLIVO_WEB_SITE}/slivo.wasm
+    COMMENT "The program's WebAssembly squeezed again")
+endif()
 add_custom_command(TARGET slivo_web POST_BUILD
   COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
           ${SLIVO_WEB_SITE}/slivo_wasm.js

@@ -790,6 +790,8 @@ test('offline: once loaded, the page plays with the network gone', async (t) => 
   const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()));
   assert.equal(manifest.display, 'standalone');
   assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+  // The home screen's icons, as a browser installing the page asks for them.
+  await page.evaluate(() => Promise.all(['icon-192.png', 'icon-512.png'].map((icon) => fetch(icon))));
   await page.close();
 
   // No server, and every request that would leave the browser refused.
