@@ -3,11 +3,16 @@
 # cache is named after the program's version and a hash of every file it keeps: a new build brings
 # a new cache, and the old one is dropped.
 #   cmake -DSOURCE=platform/web -DREPO=. -DSITE=BUILD/site -DVERSION=1.1.0 -DSLIVO_HOMEPAGE=URL
-#         -P assemble_site.cmake
+#         -DNODE=node -P assemble_site.cmake
 foreach(name page.js manifest.webmanifest)
   configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
 endforeach()
 configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)  # the home page filled in
+# The page's text as served: comments and indentation left out (trim_text.mjs).
+function(trim)
+  execute_process(COMMAND ${NODE} ${SOURCE}/trim_text.mjs ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+trim(${SITE}/page.js ${SITE}/index.html)
 # Whoever hosts the page passes the program and its font on, and must pass these on with them.
 configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
 configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)
@@ -41,3 +46,4 @@ string(SHA256 digest "${contents}")
 string(SUBSTRING ${digest} 0 16 digest)
 set(SLIVO_CACHE_NAME "slivo-${VERSION}-${digest}")
 configure_file(${SOURCE}/service_worker.js ${SITE}/service_worker.js @ONLY)
+trim(${SITE}/service_worker.js)

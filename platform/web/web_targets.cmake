@@ -13,12 +13,32 @@ endif()
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# The picture's renderer and scaler run at every frame and every blink of the cursor: they are
-# built for speed, the rest of the page for size.
+# The picture's renderer and scaler run at every frame: they are built for speed, the rest of the
+# page for size.
 target_compile_options(slivo_vga PRIVATE -O2)
+
+# Exceptions cost the page dearly: every call that may throw, in a function with something to
+# destroy, goes out to JavaScript and back (invoke_*). The only ones caught are ProgramEnd and the
+# seeking's jump, thrown by the console and app/ through the game: only the code those pass
+# through needs them. The rest (the recording, the replay's machines, the picture, the shared
+# pieces, this frontend and the console's parts below the Console itself) never has one pass
+# through it, and is built without, so that an exception thrown there (bad_alloc) ends the page as
+# any uncaught one does.
+foreach(library slivo_recording slivo_replay slivo_vga slivo_platform_shared)
+  target_compile_options(${library} PRIVATE -fno-exceptions)
+endforeach()
+set_source_files_properties(${PROJECT_SOURCE_DIR}/console/clock.cpp
+                            ${PROJECT_SOURCE_DIR}/console/error_report.cpp
+                            ${PROJECT_SOURCE_DIR}/console/line_editor.cpp
+                            ${PROJECT_SOURCE_DIR}/console/music.cpp
+                            ${PROJECT_SOURCE_DIR}/console/text_screen.cpp
+                            ${PROJECT_SOURCE_DIR}/console/tune_player.cpp
+                            TARGET_DIRECTORY slivo_console PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 
 add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${_slivo_web_dir}/web_frontend.cpp
                          ${_slivo_web_dir}/web_tones.cpp)
+set_source_files_properties(${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp
+                            PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
@@ -61,7 +81,8 @@ add_custom_command(TARGET slivo_web POST_BUILD
   COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
           ${SLIVO_WEB_SITE}/slivo_wasm.js
   COMMENT "The program's WebAssembly for a page opened from disk")
-set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
+set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js
+                                                       ${_slivo_web_dir}/embed_wasm.mjs)
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
@@ -93,7 +114,7 @@ add_custom_target(slivo_web_icons DEPENDS ${_slivo_web_icons})
 
 add_custom_target(slivo_web_site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
-          -DVERSION=${PROJECT_VERSION}
+          -DVERSION=${PROJECT_VERSION} -DNODE=${_slivo_node}
           -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -P ${_slivo_web_dir}/assemble_site.cmake
   DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")

@@ -10,8 +10,8 @@ import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http and 80,000 from
 // disk; these are what the page with every feature in reaches now, so that it does not grow.
-export const kHttpBudget = 85179;
-export const kDiskBudget = 101390;
+export const kHttpBudget = 78382;
+export const kDiskBudget = 84349;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
