@@ -51,15 +51,20 @@ target_link_options(slivo_web PRIVATE
   -sASYNCIFY_STACK_SIZE=16384
   -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
   # Only what is on the stack while the program waits is instrumented: main, the game, the
-  # console, the machines' waits down to the frontend's sleeps, and the glue between them (the
-  # calls that may throw go through dynCall and invoke). The whole-program guess, which counts every
-  # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
-  # through a function missing here traps ("unreachable"); the browser test plays every kind.
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
+  # console's calls that reach a wait of its machine (a frame, the line editor's wait for a key, a
+  # full tune queue), the machines' waits down to the frontend's sleeps, and the glue between them
+  # (the calls that may throw go through dynCall and invoke). The whole-program guess, which counts
+  # every indirect call, instruments most of the C++ library too and doubles the module. A wait
+  # reached through a function missing here traps ("unreachable"); the browser test plays every
+  # kind. A layer stacked in the session that forwards a wait (the replay's controls, the seeking)
+  # must be named here too.
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::SkierGame::*,console::Console::frame*,console::Console::readLine*,console::Console::pollKey*,console::Console::readStick*,console::Console::playTune*,console::Console::beep*,console::Console::queueTones*,console::Console::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
-  # The glue reads only what page.js and slivo_wasm.js give it, and keeps no errno for JavaScript.
+  # The glue reads only what page.js and slivo_wasm.js give it, keeps no errno for JavaScript, and
+  # decodes text with the browser's TextDecoder (every browser with WebAssembly has one).
   "-sINCOMING_MODULE_JS_API=[onAbort,onRuntimeInitialized,printErr,wasmBinary]"
   -sSUPPORT_ERRNO=0
+  -sTEXTDECODER=2
   -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
   -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
