@@ -204,7 +204,7 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.canvas.width = width;
     SlivoWeb.canvas.height = height;
     // Desynchronized: the canvas goes to the screen without waiting for the page's compositing,
-    // which otherwise takes the whole canvas again for every cell that changes (the cursor's blink).
+    // which otherwise takes the whole canvas again for every cell that changes.
     SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false, desynchronized: true});
     SlivoWeb.cursor = document.getElementById('cursor');
     // Whether the cursor shows now, as the page shows it (page.js's screenshot asks too).
