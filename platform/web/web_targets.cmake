@@ -9,6 +9,9 @@
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fexceptions")
   message(FATAL_ERROR "The browser build needs CMAKE_CXX_FLAGS=-fexceptions (the web preset sets it)")
 endif()
+# The web preset also sets -fno-rtti: nothing in the program asks a type for its name, and the names
+# of the lambdas kept in std::function took some 1,400 gzipped bytes of the page. Exceptions keep
+# the type information they need.
 
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
