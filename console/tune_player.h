@@ -12,6 +12,18 @@
 
 namespace console {
 
+// The lock between the console's thread and a frontend's audio thread. A build without threads (the
+// browser's) has no other thread to keep out, and std::mutex there would only link in the C++
+// library's error messages (with printf) for a lock that cannot fail.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+struct TuneLock {
+  void lock() {}
+  void unlock() {}
+};
+#else
+using TuneLock = std::mutex;
+#endif
+
 class TunePlayer final : public ToneSource {
  public:
   static constexpr std::size_t kCapacity = 256;
@@ -25,7 +37,7 @@ class TunePlayer final : public ToneSource {
   std::optional<Tone> takeTone() override;
 
  private:
-  mutable std::mutex mutex_;
+  mutable TuneLock mutex_;
   std::array<Tone, kCapacity> entries_{};
   std::size_t first_ = 0;
   std::size_t count_ = 0;

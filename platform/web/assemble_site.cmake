@@ -3,11 +3,16 @@
 # cache is named after the program's version and a hash of every file it keeps: a new build brings
 # a new cache, and the old one is dropped.
 #   cmake -DSOURCE=platform/web -DREPO=. -DSITE=BUILD/site -DVERSION=1.1.0 -DSLIVO_HOMEPAGE=URL
-#         -P assemble_site.cmake
+#         -DNODE=node -P assemble_site.cmake
 foreach(name page.js kept_games.js manifest.webmanifest)
   configure_file(${SOURCE}/${name} ${SITE}/${name} COPYONLY)
 endforeach()
 configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)  # the home page filled in
+# The page's text as served: comments and indentation left out (trim_text.mjs).
+function(trim)
+  execute_process(COMMAND ${NODE} ${SOURCE}/trim_text.mjs ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+trim(${SITE}/page.js ${SITE}/kept_games.js ${SITE}/index.html)
 # Whoever hosts the page passes the program and its font on, and must pass these on with them.
 configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
 configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)
@@ -18,25 +23,21 @@ configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
 # The icons come first (web_targets.cmake); a site without them still works.
 # index.html is kept as the folder, './', its other name.
 set(files page.js kept_games.js slivo.js slivo.wasm manifest.webmanifest)
-# The small icon (the page's own) is kept only once the page asks for it: service_worker.js.
-foreach(icon icon-192.png icon-512.png)
-  if(EXISTS ${SITE}/${icon})
-    list(APPEND files ${icon})
-  endif()
-endforeach()
+# The icons are kept only once the browser asks for them (service_worker.js): the page's own as it
+# shows, the home screen's as it is installed; a first visit fetches none of them twice.
 
 set(contents "")
 file(SHA256 ${SITE}/index.html hash)
 string(APPEND contents "index.html ${hash}\n")
 # The folder itself is what a visitor opens, and what the home screen starts: index.html.
 set(SLIVO_CACHED_FILES "['./', '${hash}']")
-foreach(file ${files} icon-32.png LICENSE.txt COPYING.txt FONT.txt)
+foreach(file ${files} icon-32.png icon-192.png icon-512.png LICENSE.txt COPYING.txt FONT.txt)
   if(NOT EXISTS ${SITE}/${file})
     continue()
   endif()
   file(SHA256 ${SITE}/${file} hash)
   string(APPEND contents "${file} ${hash}\n")
-  if(file MATCHES "[.]txt$" OR file STREQUAL "icon-32.png")
+  if(file MATCHES "[.]txt$|^icon-")
     continue()
   endif()
   string(APPEND SLIVO_CACHED_FILES ", ['${file}', '${hash}']")
@@ -45,3 +46,4 @@ string(SHA256 digest "${contents}")
 string(SUBSTRING ${digest} 0 16 digest)
 set(SLIVO_CACHE_NAME "slivo-${VERSION}-${digest}")
 configure_file(${SOURCE}/service_worker.js ${SITE}/service_worker.js @ONLY)
+trim(${SITE}/service_worker.js)

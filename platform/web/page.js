@@ -82,7 +82,19 @@
     place(canvas, left, top, width, height);
     canvas.dataset.deviceWidth = String(Math.round(width * ratio));
     canvas.dataset.deviceHeight = String(Math.round(height * ratio));
+    placeCursor();
   }
+
+  // The cursor's layer (slivo_web.js) at its place in the canvas, in device pixels.
+  const cursor = document.getElementById('cursor');
+  function placeCursor() {
+    if (cursor.hidden) return;
+    const ratio = window.devicePixelRatio || 1;
+    place(cursor, parseFloat(canvas.style.left) + cursor.dataset.x / ratio,
+          parseFloat(canvas.style.top) + cursor.dataset.y / ratio, cursor.width / ratio,
+          cursor.height / ratio);
+  }
+  window.addEventListener('slivo-cursor', placeCursor);
 
   function place(element, left, top, width, height) {
     element.style.left = left + 'px';
@@ -205,8 +217,19 @@
            two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
   };
 
+  // The picture as shown: the canvas, and the cursor while it is lit.
+  function shown() {
+    if (!window.slivoCursorLit || !window.slivoCursorLit()) return canvas;
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    context.drawImage(cursor, Number(cursor.dataset.x), Number(cursor.dataset.y));
+    return copy;
+  }
   document.getElementById('shot').addEventListener('click', function() {
-    canvas.toBlob(function(blob) {
+    shown().toBlob(function(blob) {
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = stamp() + '.png';

@@ -43,9 +43,10 @@ self.addEventListener('activate', (event) => {
                       .then(() => self.clients.claim()));
 });
 
-// The page's small icon is asked for by the browser whenever it likes, perhaps while this worker
-// installs, so it is not fetched here but kept as the page asks for it through the worker.
-const kKeptWhenAsked = ['icon-32.png'];
+// The icons are asked for by the browser whenever it likes (the page's own perhaps while this
+// worker installs, the home screen's only when the page is installed), so they are not fetched
+// here but kept as the browser asks for them through the worker.
+const kKeptWhenAsked = ['icon-32.png', 'icon-192.png', 'icon-512.png'];
 
 // The cache first: the files of one build belong together. Anything else (the licence texts, kept
 // on the site but not in the copy) goes to the network.

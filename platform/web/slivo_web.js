@@ -9,6 +9,11 @@ mergeInto(LibraryManager.library, {
   $SlivoWeb: {
     canvas: null,
     context: null,
+    cursor: null,       // the cursor's layer over the canvas (slivo_web_cursor)
+    blink: null,        // its animation, which shows and hides it without the program
+    litRow: null,       // {pixels, top}: the cursor's row lit, for slivoPicture()
+    // The cursor's blink: lit for 8 of the VGA's 70 retraces a second, then dark for 8.
+    kBlinkMs: 16000 / 70,
     keys: [],           // Unicode code points, or kExtended | scan code
     running: false,     // keys are queued only while a program runs
     restartWanted: false,
@@ -179,6 +184,13 @@ mergeInto(LibraryManager.library, {
       SlivoWeb.changed();
     },
 
+    hideCursor: function() {
+      SlivoWeb.cursor.hidden = true;
+      SlivoWeb.litRow = null;
+      if (SlivoWeb.blink) SlivoWeb.blink.cancel();
+      SlivoWeb.blink = null;
+    },
+
     // The page's store of its runs (kept_games.js), told of the run it keeps.
     kept: function(what, game) {
       if (window.slivoKept) window.slivoKept[what](game);
@@ -205,8 +217,13 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.canvas.width = width;
     SlivoWeb.canvas.height = height;
     // Desynchronized: the canvas goes to the screen without waiting for the page's compositing,
-    // which otherwise takes the whole canvas again for every cell that changes (the cursor's blink).
+    // which otherwise takes the whole canvas again for every cell that changes.
     SlivoWeb.context = SlivoWeb.canvas.getContext('2d', {alpha: false, desynchronized: true});
+    SlivoWeb.cursor = document.getElementById('cursor');
+    // Whether the cursor shows now, as the page shows it (page.js's screenshot asks too).
+    window.slivoCursorLit = function() {
+      return !SlivoWeb.cursor.hidden && getComputedStyle(SlivoWeb.cursor).opacity === '1';
+    };
     document.addEventListener('keydown', SlivoWeb.onKeyDown);
     document.addEventListener('pointerdown', SlivoWeb.startAudio);
     document.addEventListener('pointerup', SlivoWeb.startAudio);  // a touch counts only when lifted
@@ -261,11 +278,40 @@ mergeInto(LibraryManager.library, {
 
   slivo_web_picture__deps: ['$SlivoWeb'],
   slivo_web_picture: function(pixels, width, height) {
-    // A copy: the program's memory may move as it grows.
+    // A copy: the program's memory may move as it grows. The cursor is in it while it is lit.
     window.slivoPicture = function() {
       const bytes = new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * 4));
+      const lit = SlivoWeb.litRow;
+      if (lit && window.slivoCursorLit()) {
+        bytes.set(HEAPU8.subarray(lit.pixels, lit.pixels + width * 16 * 4), lit.top * width * 4);
+      }
       return new ImageData(bytes, width, height);
     };
+  },
+
+  slivo_web_cursor__deps: ['$SlivoWeb'],
+  slivo_web_cursor: function(pixels, pitch, x, y, w, h, phaseOriginMs, litRow, litTop) {
+    if (w === 0) {
+      SlivoWeb.hideCursor();
+      return;
+    }
+    const cursor = SlivoWeb.cursor;
+    cursor.width = w;
+    cursor.height = h;
+    const rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + y * pitch * 4, pitch * h * 4);
+    cursor.getContext('2d').putImageData(new ImageData(rows, pitch, h), -x, 0, x, 0, w, h);
+    cursor.dataset.x = x;
+    cursor.dataset.y = y;
+    SlivoWeb.litRow = {pixels: litRow, top: litTop};
+    cursor.hidden = false;
+    // The compositor runs the blink: the main thread does nothing for it.
+    if (!SlivoWeb.blink || SlivoWeb.blink.startTime !== phaseOriginMs) {
+      if (SlivoWeb.blink) SlivoWeb.blink.cancel();
+      SlivoWeb.blink = cursor.animate([{opacity: 1}, {opacity: 0}], {
+        duration: SlivoWeb.kBlinkMs, iterations: Infinity, easing: 'steps(2, jump-none)'});
+      SlivoWeb.blink.startTime = phaseOriginMs;
+    }
+    window.dispatchEvent(new Event('slivo-cursor'));  // page.js puts it over its cell
   },
 
   // page.js keeps the size it lays the canvas out at, in device pixels, on the canvas.
@@ -395,6 +441,7 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.running = true;
     SlivoWeb.setStatus('', false);
     SlivoWeb.offerRecording(null);
+    SlivoWeb.hideCursor();  // the last run's
     document.body.dataset.state = 'running';
     document.body.dataset.input = 'frames';
     document.body.dataset.gamesOver = '0';

@@ -21,6 +21,20 @@ void slivo_web_present(const std::uint32_t* pixels,
 // what the page reads back as window.slivoPicture() (tests and tools read the screen there,
 // whatever the canvas's scale).
 void slivo_web_picture(const std::uint32_t* pixels, int width, int height);
+// The cursor's layer over the canvas: the rectangle x, y, w, h of the picture at the canvas's size
+// (rows pitch pixels apart) drawn with the cursor lit, shown from phaseOriginMs on the page's clock
+// (performance.now) in the blink's phases, lit first; w 0: no cursor. `litRow`: the cursor's text
+// row lit at the picture's own size, its first pixel row `litTop`, for window.slivoPicture() while
+// the cursor is lit, which stays there until the next call (`pixels` only during this one).
+void slivo_web_cursor(const std::uint32_t* pixels,
+                      int pitch,
+                      int x,
+                      int y,
+                      int w,
+                      int h,
+                      double phaseOriginMs,
+                      const std::uint32_t* litRow,
+                      int litTop);
 // The canvas's size in device pixels as the page lays it out, into out[0] (width) and out[1]
 // (height); both 0 before the page has laid it out.
 void slivo_web_canvas_size(int* out);

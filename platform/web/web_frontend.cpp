@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <utility>
 
 #include "platform/shared/cp437.h"
@@ -29,13 +30,21 @@ constexpr double kMaxSleepMs = 100;
 // With no pad to read and no tone to schedule, a wait wakes only for what the page tells it of
 // (a key, a new layout) or for the cursor's blink; this only bounds a missed wake-up.
 constexpr double kMaxQuietSleepMs = 1000;
+
+// The page's clock (performance.now) for the frame pace: the clock of the page's other waits, and
+// no system clock linked in for it (whose failure would bring the C library's error messages).
+FramePacer::Clock::time_point pageNow() {
+  return FramePacer::Clock::time_point(std::chrono::duration_cast<FramePacer::Clock::duration>(
+      std::chrono::duration<double, std::milli>(emscripten_get_now())));
+}
 }  // namespace
 
 WebFrontend::WebFrontend(console::Pace pace, std::function<bool()> takeReplay)
     : pace_(pace),
       takeReplay_(std::move(takeReplay)),
       pacer_(pace.frameSeconds()),
-      pixels_(static_cast<std::size_t>(kWidth) * kHeight) {
+      pixels_(static_cast<std::size_t>(kWidth) * kHeight),
+      litRow_(static_cast<std::size_t>(kWidth) * vga::kCellHeight) {
   startMs_ = emscripten_get_now();
   slivo_web_started();
   slivo_web_picture(pixels_.data(), kWidth, kHeight);
@@ -59,28 +68,65 @@ void WebFrontend::present(const console::TextPage& page,
   cursor_ = cursor;
   const bool borderChanged = border != border_;
   border_ = border;
-  blinking_ = vga::dependsOnBlink(page_, cursor_);
+  blinking_ = vga::dependsOnBlink(page_, console::CursorState{});
   redraw(borderChanged);
 }
 
 void WebFrontend::redraw(bool whole) {
   if (takeCanvasSize()) whole = true;
-  const vga::BlinkPhase blink = vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs()));
+  // The canvas is drawn as in the cursor's dark phase: the page lights the cursor on its layer.
+  const vga::BlinkPhase blink{vga::blinkPhaseAt(static_cast<std::int64_t>(elapsedMs())).characters,
+                              false};
   const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
                            vga::PixelFormat::kRgba8888};
+  vga::RowMask redrawn = vga::kAllRows;
   if (whole) {
     vga::render(page_, cursor_, border_, blink, target);
     scaler_.forget();
     show({0, kHeight});
   } else {
     // Most frames change a few rows (the skier, the clock); only those go into the canvas.
-    vga::forEachBand(vga::changedRows(drawn_, page_, cursor_, blink), [&](int first, int last) {
+    redrawn = vga::changedRows(drawn_, page_, cursor_, blink);
+    vga::forEachBand(redrawn, [&](int first, int last) {
       vga::renderRows(page_, cursor_, border_, blink, target, first, last);
       const int top = kBorderPixels + (first - 1) * vga::kCellHeight;
       show({top, top + (last - first + 1) * vga::kCellHeight});
     });
   }
   drawn_ = {page_, cursor_, blink};
+  drawCursor(redrawn);
+}
+
+void WebFrontend::drawCursor(vga::RowMask redrawn) {
+  const int row = cursor_.row;
+  const bool onPage = cursor_.visible && row >= 1 && row <= console::kRows && cursor_.column >= 1 &&
+                      cursor_.column <= console::kColumns;
+  if (!onPage) {
+    if (layered_.visible) slivo_web_cursor(nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0);
+    layered_.visible = false;
+    return;
+  }
+  // The layer also holds pixels of the rows above and below, where the scaler blends them in.
+  const vga::RowMask near = (vga::RowMask{7} << row) >> 2;
+  if (cursor_ == layered_ && (redrawn & near) == 0) return;
+  layered_ = cursor_;
+
+  const vga::Target target{pixels_.data(), kWidth, kBorderPixels, kBorderPixels,
+                           vga::PixelFormat::kRgba8888};
+  const int top = kBorderPixels + (row - 1) * vga::kCellHeight;
+  const vga::RowRange rows{top, top + vga::kCellHeight};
+  const int width = scaler_.targetWidth();
+  // The row lit: what the scaler writes anew is the layer.
+  vga::renderRows(page_, cursor_, border_, {drawn_.blink.characters, true}, target, row, row);
+  const auto litFirst = pixels_.begin() + static_cast<std::ptrdiff_t>(top) * kWidth;
+  std::copy(litFirst, litFirst + static_cast<std::ptrdiff_t>(kWidth) * vga::kCellHeight,
+            litRow_.begin());
+  const vga::Region lit = scaler_.scale(pixels_.data(), kWidth, rows, scaled_.data(), width);
+  slivo_web_cursor(scaled_.data(), width, lit.x, lit.y, lit.width, lit.height, startMs_,
+                   litRow_.data(), top);
+  // And back to what the canvas shows.
+  vga::renderRows(page_, cursor_, border_, drawn_.blink, target, row, row);
+  scaler_.scale(pixels_.data(), kWidth, rows, scaled_.data(), width);
 }
 
 bool WebFrontend::takeCanvasSize() {
@@ -113,8 +159,8 @@ void WebFrontend::waitFrame() {
   showLineEditorWaiting(false);
   // A hidden page (another tab, a minimised window) pauses the game: no frame passes, so its clock
   // stands still, and the pace starts again from the moment the page is shown.
-  if (slivo_web_wait_visible() != 0) pacer_.restartAt(FramePacer::Clock::now());
-  const auto now = FramePacer::Clock::now();
+  if (slivo_web_wait_visible() != 0) pacer_.restartAt(pageNow());
+  const auto now = pageNow();
   const double leftMs = std::chrono::duration<double, std::milli>(pacer_.next(now) - now).count();
   sleepUntil(emscripten_get_now() + leftMs);
 }
@@ -128,7 +174,7 @@ void WebFrontend::waitInput(console::InputSink& sink, std::int64_t) {
   while (!deliverInput(sink, true))
     idle(kMaxQuietSleepMs);
   // The line editor's frames do not count, but the pace starts again from here.
-  pacer_.restartAt(FramePacer::Clock::now());
+  pacer_.restartAt(pageNow());
 }
 
 void WebFrontend::showLineEditorWaiting(bool waiting) {
@@ -164,10 +210,14 @@ void WebFrontend::idle(double maxMs) {
   double sleepMs = std::min(maxMs, quiet ? kMaxQuietSleepMs : kMaxSleepMs);
   // A page laid out anew (a turned phone, a resized window) gets its picture at once.
   if (takeCanvasSize()) redraw(true);
+  // Blinking characters are in the canvas; the cursor blinks by itself (drawCursor).
   if (blinking_) {
     const auto nowMs = static_cast<std::int64_t>(elapsedMs());
-    if (vga::blinkPhaseAt(nowMs) != drawn_.blink) redraw(false);
-    sleepMs = std::min(sleepMs, static_cast<double>(vga::nextBlinkChangeMs(nowMs) - nowMs));
+    const bool characters = vga::blinkPhaseAt(nowMs).characters;
+    if (characters != drawn_.blink.characters) redraw(false);
+    std::int64_t nextMs = vga::nextBlinkChangeMs(nowMs);
+    if (vga::blinkPhaseAt(nextMs).characters == characters) nextMs = vga::nextBlinkChangeMs(nextMs);
+    sleepMs = std::min(sleepMs, static_cast<double>(nextMs - nowMs));
   }
   slivo_web_sleep(static_cast<int>(std::max(1.0, sleepMs)));
 }

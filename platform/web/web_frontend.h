@@ -61,8 +61,13 @@ class WebFrontend final : public console::Machine {
   // Sleeps once, for at most maxMs: tones, blinking.
   void idle(double maxMs);
   // Puts into the canvas the rows that changed since it was last drawn (vga/changed_rows.h), or
-  // the whole picture, border included; the whole when the page has sized the canvas anew.
+  // the whole picture, border included; the whole when the page has sized the canvas anew. The
+  // canvas never shows the cursor: the page blinks it on a layer of its own (drawCursor).
   void redraw(bool whole);
+  // Gives the page the cursor's layer when the cursor or the picture around it changed: the
+  // canvas's pixels that the lit cursor changes, drawn lit, which the page shows and hides at the
+  // blink's pace by itself, so that a waiting program need not wake at every blink.
+  void drawCursor(vga::RowMask redrawn);
   // Takes the canvas's size from the page; true when it changed (the scaler is then new).
   bool takeCanvasSize();
   // Scales the picture's rows `changed` to the canvas's size and puts what changed into it.
@@ -80,9 +85,11 @@ class WebFrontend final : public console::Machine {
   console::TextPage page_{};
   console::CursorState cursor_{};
   int border_ = 0;
-  bool blinking_ = false;              // whether the picture depends on the blink phase
+  bool blinking_ = false;              // whether the canvas depends on the characters' blink
   vga::DrawnPicture drawn_;            // what the canvas shows
+  console::CursorState layered_{};     // the cursor on the page's layer; not visible: none
   std::vector<std::uint32_t> pixels_;  // the picture at its own size, border included
+  std::vector<std::uint32_t> litRow_;  // the cursor's text row, lit, at the picture's own size
   vga::SharpScaler scaler_;            // the picture to the canvas's device pixels
   std::vector<std::uint32_t> scaled_;  // what the canvas shows
 

@@ -9,17 +9,40 @@
 if(NOT CMAKE_CXX_FLAGS MATCHES "-fexceptions")
   message(FATAL_ERROR "The browser build needs CMAKE_CXX_FLAGS=-fexceptions (the web preset sets it)")
 endif()
+# The web preset also sets -fno-rtti: nothing in the program asks a type for its name, and the names
+# of the lambdas kept in std::function took some 1,400 gzipped bytes of the page. Exceptions keep
+# the type information they need.
 
 set(SLIVO_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(_slivo_web_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# The picture's renderer and scaler run at every frame and every blink of the cursor: they are
-# built for speed, the rest of the page for size.
+# The picture's renderer and scaler run at every frame: they are built for speed, the rest of the
+# page for size.
 target_compile_options(slivo_vga PRIVATE -O2)
+
+# Exceptions cost the page dearly: every call that may throw, in a function with something to
+# destroy, goes out to JavaScript and back (invoke_*). The only ones caught are ProgramEnd and the
+# seeking's jump, thrown by the console and app/ through the game: only the code those pass
+# through needs them. The rest (the recording, the replay's machines, the picture, the shared
+# pieces, this frontend and the console's parts below the Console itself) never has one pass
+# through it, and is built without, so that an exception thrown there (bad_alloc) ends the page as
+# any uncaught one does.
+foreach(library slivo_recording slivo_replay slivo_vga slivo_platform_shared)
+  target_compile_options(${library} PRIVATE -fno-exceptions)
+endforeach()
+set_source_files_properties(${PROJECT_SOURCE_DIR}/console/clock.cpp
+                            ${PROJECT_SOURCE_DIR}/console/error_report.cpp
+                            ${PROJECT_SOURCE_DIR}/console/line_editor.cpp
+                            ${PROJECT_SOURCE_DIR}/console/music.cpp
+                            ${PROJECT_SOURCE_DIR}/console/text_screen.cpp
+                            ${PROJECT_SOURCE_DIR}/console/tune_player.cpp
+                            TARGET_DIRECTORY slivo_console PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 
 add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/web_viewer.cpp
                          ${PROJECT_SOURCE_DIR}/app/web_kept.cpp
                          ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
+set_source_files_properties(${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp
+                            PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 target_link_libraries(slivo_web PRIVATE slivo_app slivo_keep slivo_vga slivo_platform_shared)
 slivo_set_options(slivo_web)
 set_target_properties(slivo_web PROPERTIES
@@ -32,16 +55,23 @@ target_link_options(slivo_web PRIVATE
   -sASYNCIFY_STACK_SIZE=16384
   -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
   # Only what is on the stack while the program waits is instrumented: main, the game, the
-  # console, the machines' waits down to the frontend's sleeps, and the glue between them (the
-  # calls that may throw go through dynCall and invoke). The whole-program guess, which counts every
-  # indirect call, instruments most of the C++ library too and doubles the module. A wait reached
-  # through a function missing here traps ("unreachable"); the browser test plays every kind. A
-  # watched recording adds the seeking's run (the game run again from a kept state at a jump) and
-  # its layers' frame and tone waits and control readings, and the controls', whose pause waits
-  # inside the control reading; the page's viewer forwards the waits (console::ForwardingMachine).
-  # A replay's line editor takes its keys from the file and waits for none.
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::*,console::ForwardingMachine::waitFrame*,console::ForwardingMachine::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::waitFrame*,app::ReplaySeeker::Impl::Upper::waitForTones*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::waitFrame*,app::ReplaySeeker::Impl::Lower::waitForTones*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::waitFrame*,app::ReplayControls::waitOnce*,app::ReplayControls::waitForTones*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
+  # console's calls that reach a wait of its machine (a frame, the line editor's wait for a key, a
+  # full tune queue), the machines' waits down to the frontend's sleeps, and the glue between them
+  # (the calls that may throw go through dynCall and invoke). The whole-program guess, which counts
+  # every indirect call, instruments most of the C++ library too and doubles the module. A wait
+  # reached through a function missing here traps ("unreachable"); the browser test plays every
+  # kind. A layer stacked in the session that forwards a wait (the replay's controls, the seeking)
+  # must be named here too: a watched recording adds the seeking's run (the game run again from a
+  # kept state at a jump) and its layers' frame and tone waits and control readings, and the
+  # controls', whose pause waits inside the control reading; the page's viewer forwards the waits
+  # (console::ForwardingMachine). A replay's line editor takes its keys from the file.
+  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::frame*,console::Console::readLine*,console::Console::pollKey*,console::Console::readStick*,console::Console::playTune*,console::Console::beep*,console::Console::queueTones*,console::Console::waitForTones*,console::ForwardingMachine::waitFrame*,console::ForwardingMachine::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::waitFrame*,app::ReplaySeeker::Impl::Upper::waitForTones*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::waitFrame*,app::ReplaySeeker::Impl::Lower::waitForTones*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::waitFrame*,app::ReplayControls::waitOnce*,app::ReplayControls::waitForTones*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
   -sENVIRONMENT=web
+  # The glue reads only what page.js and slivo_wasm.js give it, keeps no errno for JavaScript, and
+  # decodes text with the browser's TextDecoder (every browser with WebAssembly has one).
+  "-sINCOMING_MODULE_JS_API=[onAbort,onRuntimeInitialized,printErr,wasmBinary]"
+  -sSUPPORT_ERRNO=0
+  -sTEXTDECODER=2
   -sMALLOC=emmalloc         # small; the program allocates little once it runs
   -sINITIAL_MEMORY=16MB
   -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
@@ -50,11 +80,21 @@ target_link_options(slivo_web PRIVATE
 # may fetch nothing, so the same module is also carried in slivo_wasm.js, which only such a page
 # loads.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
+# The link's one optimising run leaves some 900 gzipped bytes that running it again to a fixed point
+# takes out (the Asyncify instrumentation comes within that run).
+find_program(SLIVO_WASM_OPT wasm-opt)
+if(SLIVO_WASM_OPT)
+  add_custom_command(TARGET slivo_web POST_BUILD
+    COMMAND ${SLIVO_WASM_OPT} -Oz --converge --enable-mutable-globals ${SLIVO_WEB_SITE}/slivo.wasm
+            -o ${SLIVO_WEB_SITE}/slivo.wasm
+    COMMENT "The program's WebAssembly squeezed again")
+endif()
 add_custom_command(TARGET slivo_web POST_BUILD
   COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
           ${SLIVO_WEB_SITE}/slivo_wasm.js
   COMMENT "The program's WebAssembly for a page opened from disk")
-set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js)
+set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js
+                                                       ${_slivo_web_dir}/embed_wasm.mjs)
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
@@ -86,7 +126,7 @@ add_custom_target(slivo_web_icons DEPENDS ${_slivo_web_icons})
 
 add_custom_target(slivo_web_site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
-          -DVERSION=${PROJECT_VERSION}
+          -DVERSION=${PROJECT_VERSION} -DNODE=${_slivo_node}
           -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -P ${_slivo_web_dir}/assemble_site.cmake
   DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")

@@ -109,6 +109,8 @@ export function recordPresents() {
   }, true);
   const original = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    // The picture's canvas only: the cursor's layer is no frame.
+    if (this.canvas.id !== 'screen') return original.call(this, image, ...rest);
     const start = performance.now();
     original.call(this, image, ...rest);
     const end = performance.now();

@@ -15,7 +15,7 @@ import { copyFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { deflateRawSync } from 'node:zlib';
+import { deflateRawSync, inflateSync } from 'node:zlib';
 
 try {
   await import('playwright-core');
@@ -767,6 +767,8 @@ test('offline: once loaded, the page plays with the network gone', async (t) => 
   const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then((r) => r.json()));
   assert.equal(manifest.display, 'standalone');
   assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+  // The home screen's icons, as a browser installing the page asks for them.
+  await page.evaluate(() => Promise.all(['icon-192.png', 'icon-512.png'].map((icon) => fetch(icon))));
   await page.close();
 
   // No server, and every request that would leave the browser refused.
@@ -978,6 +980,123 @@ test('Share after a game over gives a link that opens to the same screen', async
   assert.deepEqual(await screenCells(watched.page), shown);
   assert.deepEqual(watched.errors, []);
   await context.close();
+});
+
+// The cursor's layer held lit or dark (its blink paused there), or let run again (null).
+const holdCursor = (page, lit) => page.evaluate((lit) => {
+  const [blink] = document.getElementById('cursor').getAnimations();
+  if (lit === null) {
+    blink.play();
+  } else {
+    blink.pause();
+    blink.currentTime = lit ? 10 : 8000 / 70 + 10;
+  }
+}, lit);
+
+// The pixels of a screenshot (8-bit RGB or RGBA, as the browser writes them) as {width, at(x, y)
+// → 'RRGGBB'}.
+function decodePng(png) {
+  const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+  const channels = { 2: 3, 6: 4 }[png[25]];
+  const parts = [];
+  for (let at = 8; at < png.length; at += 12 + png.readUInt32BE(at)) {
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') parts.push(png.subarray(at + 8, at + 8 + png.readUInt32BE(at)));
+  }
+  const raw = inflateSync(Buffer.concat(parts));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? pixels[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      pixels[y * stride + i] = raw[y * (stride + 1) + 1 + i] + predictor;
+    }
+  }
+  return { width, at: (x, y) => hex([...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)]) };
+}
+
+// Waits until the screen shows the box (CSS pixels) with or without light grey in it.
+async function waitForGreyOnScreen(page, box, grey) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const shot = decodePng(await page.screenshot({ clip: box }));
+    let found = false;
+    for (let y = 0; y < box.height && !found; ++y) {
+      for (let x = 0; x < box.width && !found; ++x) found = shot.at(x, y) === hex(kLightGrey);
+    }
+    if (found === grey) return;
+    assert.ok(Date.now() < deadline, `the screen ${grey ? 'never shows' : 'still shows'} the cursor`);
+    await page.waitForTimeout(50);
+  }
+}
+
+test('the cursor blinks on a layer of its own over its cell, and the waiting page draws nothing',
+     async () => {
+  const { page, errors } = await openGame();
+  await waitForQuestion(page);
+  await page.waitForFunction(() => !document.getElementById('cursor').hidden);
+  // The blink is the browser's: lit for 8 of 70 retraces a second, then dark for 8, for ever.
+  const blink = await page.evaluate(() => {
+    const animations = document.getAnimations();
+    const timing = animations[0].effect.getTiming();
+    return { count: animations.length, on: animations[0].effect.target.id,
+             durationMs: timing.duration, iterations: timing.iterations };
+  });
+  assert.deepEqual(blink, { count: 1, on: 'cursor', durationMs: 16000 / 70, iterations: Infinity });
+  const presents = await page.evaluate(() => window.slivoTest.presents.length);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.slivoTest.presents.length), presents,
+               'the unchanged picture drawn again');
+
+  // The layer is over the cursor's cell, row 13 after the question; the picture as read back has
+  // the cursor's two pixel rows in the cell's light grey while it is lit, and none while dark.
+  const cell = await page.evaluate(([border, cellWidth, cellHeight]) => {
+    const layer = document.getElementById('cursor');
+    const canvas = document.getElementById('screen');
+    const scale = [canvas.width / (720 + 2 * border), canvas.height / (400 + 2 * border)];
+    // Its middle: it may take a blended pixel of the cells beside.
+    const x = (Number(layer.dataset.x) + layer.width / 2) / scale[0];
+    const y = (Number(layer.dataset.y) + layer.height / 2) / scale[1];
+    return { row: Math.floor((y - border) / cellHeight) + 1, column: Math.floor((x - border) / cellWidth) + 1,
+             size: [layer.width, layer.height], scale };
+  }, [kBorder, kCellWidth, kCellHeight]);
+  assert.equal(cell.row, 13);
+  assert.ok(cell.size[0] <= Math.ceil(kCellWidth * cell.scale[0]) + 2 &&
+            cell.size[1] <= Math.ceil(2 * cell.scale[1]) + 2,
+            `the layer is ${cell.size} pixels`);
+  // On the screen, where the layer is: the cursor's light grey, then nothing of it.
+  const box = await page.evaluate(() => {
+    const { x, y, width, height } = document.getElementById('cursor').getBoundingClientRect();
+    return { x: Math.floor(x), y: Math.floor(y), width: Math.ceil(width) + 1, height: Math.ceil(height) + 1 };
+  });
+  await holdCursor(page, true);
+  assert.deepEqual(await cellColours(page, cell.row, cell.column), [hex(kBlack), hex(kLightGrey)]);
+  await waitForGreyOnScreen(page, box, true);
+  await holdCursor(page, false);
+  assert.deepEqual(await cellColours(page, cell.row, cell.column), [hex(kBlack)]);
+  await waitForGreyOnScreen(page, box, false);
+  // Screenshot saves it as shown: the cursor in the picture while lit.
+  const shot = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#shot')]);
+    return readFile(await download.path());
+  };
+  const dark = await shot();
+  await holdCursor(page, true);
+  assert.notDeepEqual(await shot(), dark, 'the screenshot has the lit cursor');
+  await holdCursor(page, null);
+  // Typing moves the cursor, and its layer with it.
+  const x = await page.evaluate(() => Number(document.getElementById('cursor').dataset.x));
+  await page.keyboard.press('N');
+  await page.waitForFunction((x) => Number(document.getElementById('cursor').dataset.x) > x, x);
+  await page.keyboard.press('Enter');
+  await waitForFirstGame(page);
+  await page.waitForFunction(() => document.getElementById('cursor').hidden);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 test('Screenshot saves the picture as a PNG of the canvas\'s size, and types no key', async () => {

@@ -8,10 +8,10 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
-// Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http and 80,000 from
-// disk; these are what the page with every feature in reaches now, so that it does not grow.
-export const kHttpBudget = 103100;
-export const kDiskBudget = 117400;
+// Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http (not reached) and
+// 80,000 from disk; these are what the page reaches now, so that it does not grow unnoticed.
+export const kHttpBudget = 85468;
+export const kDiskBudget = 91658;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
@@ -25,7 +25,8 @@ export function fileSizes(siteDir, name) {
 }
 
 // The files a first visit over http loads: the service worker's own and those it keeps (its list
-// names the folder, './', which is index.html), and the page's icon.
+// names the folder, './', which is index.html), and the page's icon (the home screen's are fetched
+// only when the page is installed).
 export function httpFiles(siteDir) {
   const worker = readFileSync(path.join(siteDir, 'service_worker.js'), 'utf8');
   const kept = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]);
