@@ -123,6 +123,8 @@ TEST(RecordingParser, RefusesWholeFileFaultsWithoutALine) {
 // A stream of `lines` comment lines of 4000 bytes between a header and a short game, made as it is
 // read: a file of any length without the memory for it.
 class LongFile final : public std::streambuf {
+  inline static const std::string kCommentLine = '#' + std::string(3998, 'x') + '\n';
+
  public:
   explicit LongFile(int lines) : lines_(lines) { refill(kHead + "key 0 N\nkey 0 \\r\n"); }
 
@@ -130,7 +132,7 @@ class LongFile final : public std::streambuf {
   int_type underflow() override {
     if (lines_ > 0) {
       --lines_;
-      refill("#" + std::string(3998, 'x') + "\n");
+      refill(kCommentLine);
     } else if (lines_ == 0) {
       --lines_;
       refill("key 5 H\nend 9\n");

@@ -707,10 +707,14 @@ test('fullscreen, and the keys still reach the game after the focus went elsewhe
   const { page, errors } = await openGame({ init: [fixTheClock] });
   await waitForQuestion(page);
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null);
-  assert.equal(await page.textContent('#fullscreen'), 'Leave fullscreen');
+  // The button's name follows the browser's fullscreenchange event, which may come a moment after
+  // fullscreenElement is set.
+  const named = (text) => page.waitForFunction(
+    (expected) => (document.fullscreenElement !== null) === (expected === 'Leave fullscreen') &&
+      document.getElementById('fullscreen').textContent === expected, text);
+  await named('Leave fullscreen');
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  await named('Fullscreen');
   // The window loses the focus and gets it back; a key typed then goes to the game.
   await page.evaluate(() => {
     document.getElementById('screen').blur();
