@@ -16,9 +16,9 @@
 
 namespace platform::window {
 
-// Whether this run composes that way: SDL's X11 video (`x11`), and no input method the X
-// library's own table would not be the one of (an input method server named in XMODIFIERS,
-// or one SDL reaches over D-Bus: IBus, Fcitx).
+// Whether this run composes that way: SDL's X11 video (`x11`), where the input method SDL would
+// open is the X library's own (XMODIFIERS names no input method server, and SDL has no IBus or
+// Fcitx to reach over D-Bus, which would compose in its place).
 bool composesLater(bool x11);
 
 // While it lives, when `apply`, the X library opens no input method: for the scope of SDL's

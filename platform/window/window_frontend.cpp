@@ -212,8 +212,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 #if defined(__unix__) && !defined(__APPLE__)
-  // With only DISPLAY set, X is the one to ask: trying the others only fills stderr.
   bool x11 = isSet("SDL_VIDEODRIVER") && std::strcmp(std::getenv("SDL_VIDEODRIVER"), "x11") == 0;
+  // With only DISPLAY set, X is the one to ask: trying the others only fills stderr.
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     x11 = true;
