@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,21 +71,11 @@ bool composesLater(bool x11) {
 #endif
 }
 
-SdlWithoutInputMethod::SdlWithoutInputMethod(bool apply) : applied_(apply) {
-  if (!apply) return;
-  if (const char* value = std::getenv("XMODIFIERS")) before_ = value;
-  // SDL passes XMODIFIERS on to the X library, which finds no input method server of this name.
-  setenv("XMODIFIERS", "@im=slivo-opens-its-own-later", 1);
-}
-
-SdlWithoutInputMethod::~SdlWithoutInputMethod() {
-  if (!applied_) return;
-  if (before_) {
-    setenv("XMODIFIERS", before_->c_str(), 1);
-  } else {
-    unsetenv("XMODIFIERS");
-  }
-}
+// SDL passes XMODIFIERS on to the X library, which finds no input method server of this name.
+SdlWithoutInputMethod::SdlWithoutInputMethod(bool apply)
+    : modifiers_(
+          "XMODIFIERS",
+          apply ? std::optional<std::string>("@im=slivo-opens-its-own-later") : std::nullopt) {}
 
 LateInputMethod::~LateInputMethod() {
   // Not a word to the X server here: close() says whether it is still there.

@@ -11,8 +11,7 @@
 
 #include <SDL.h>
 
-#include <optional>
-#include <string>
+#include "platform/window/scoped_variable.h"
 
 namespace platform::window {
 
@@ -27,13 +26,9 @@ bool composesLater(bool x11);
 class SdlWithoutInputMethod {
  public:
   explicit SdlWithoutInputMethod(bool apply);
-  ~SdlWithoutInputMethod();
-  SdlWithoutInputMethod(const SdlWithoutInputMethod&) = delete;
-  SdlWithoutInputMethod& operator=(const SdlWithoutInputMethod&) = delete;
 
  private:
-  bool applied_ = false;
-  std::optional<std::string> before_;
+  ScopedVariable modifiers_;
 };
 
 // The input method that composes, once opened on the window's X connection.

@@ -28,6 +28,7 @@
 #include "platform/sound/silent_tones.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/icon.h"
+#include "platform/window/session_bus.h"
 #include "platform/window/window_compose.h"
 #include "platform/window/window_fullscreen.h"
 #include "platform/window/window_keys.h"
@@ -223,6 +224,7 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   int started = 0;
   {
     const SdlWithoutInputMethod withoutInputMethod(composeLater_);
+    const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", noSessionBus());
     started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (started != 0) {
