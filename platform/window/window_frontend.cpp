@@ -28,6 +28,8 @@
 #include "platform/sound/silent_tones.h"
 #include "platform/vga/changed_rows.h"
 #include "platform/vga/icon.h"
+#include "platform/window/session_bus.h"
+#include "platform/window/window_compose.h"
 #include "platform/window/window_fullscreen.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_presenter.h"
@@ -157,16 +159,26 @@ class WindowFrontend final : public console::Machine {
   bool minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
   // When the pads must next be read while the question waits.
   Clock::time_point padsDue(Clock::time_point now) const;
-  // What the first picture does not need, once it has been presented: the icon, the sound
-  // device and the pads, which would otherwise keep the window black for their start.
+  // What the first picture does not need, once it has been presented: the icon, the input
+  // method's compose table, the sound device and the pads, which would otherwise keep the window
+  // black for their start.
   void finishStartUp();
   void openDevices();
+  // Maps the window, the first time only: the first picture comes with it, and a game that
+  // waits before drawing any still has a window to type into.
+  void showWindow();
+  // The same for a wait or a look at the keys before any picture: the page as it is.
+  void showBeforeWaiting();
 
   FrontendOptions options_;
   std::unique_ptr<ToneOutput> tones_;
   std::unique_ptr<GamepadInput> gamepads_;
   std::string deviceWarning_;
   bool startedUp_ = false;
+  // The compose table is read after the first picture; see window_compose.h.
+  bool composeLater_ = false;
+  LateInputMethod inputMethod_;
+  bool shown_ = false;
   // The source connected while the sound device was not open yet; and whether it was let go.
   console::ToneSource* connectedTones_ = nullptr;
   bool tonesDisconnected_ = false;
@@ -201,12 +213,21 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 #if defined(__unix__) && !defined(__APPLE__)
+  bool x11 = isSet("SDL_VIDEODRIVER") && std::strcmp(std::getenv("SDL_VIDEODRIVER"), "x11") == 0;
   // With only DISPLAY set, X is the one to ask: trying the others only fills stderr.
   if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && isSet("DISPLAY")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    x11 = true;
   }
+  composeLater_ = composesLater(x11);
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+    const SdlWithoutInputMethod withoutInputMethod(composeLater_);
+    const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", noSessionBus());
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     throw console::ProgramEnd{
         console::kExitRefused,
         "slivo: cannot open a window at " + windowSystemNames() + ": " + SDL_GetError()};
@@ -233,8 +254,8 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   SDL_GetDisplayUsableBounds(0, &usable);
   const Rect size = initialWindowSize(usable.w, usable.h, options.window.squarePixels,
                                       options.window.integerScale);
-  // Hidden until it is in its final state, so that it is mapped once; no OpenGL (see
-  // WindowPresenter).
+  // Hidden until its first picture is drawn, so that it is mapped once, with that picture; no
+  // OpenGL (see WindowPresenter).
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow("Slivo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, flags);
@@ -254,13 +275,11 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options)
   }
   fullscreen_.emplace(window_);
   if (options.window.fullscreen) fullscreen_->enter();
-  SDL_ShowWindow(window_);
   SDL_StartTextInput();
 
   // Until the first picture is on the screen; see finishStartUp.
   tones_ = std::make_unique<SilentTones>();
   gamepads_ = std::make_unique<NoGamepads>();
-  redraw();
   if (options.note != nullptr) options.note->attach([this] { showNote(); });
 }
 
@@ -272,6 +291,7 @@ WindowFrontend::~WindowFrontend() {
   signals_.reset();
   wait_.reset();
   SDL_StopTextInput();
+  inputMethod_.close(watch_->lost());
   presenter_.reset();
   // Closing a window waits for the window system to say it is gone, which a lost one never does;
   // the process ends soon anyway, and its connection with it.
@@ -288,13 +308,29 @@ void WindowFrontend::present(const console::TextPage& page,
   page_ = page;
   cursor_ = cursor;
   border_ = border;
+  showWindow();
   redraw();
   if (!startedUp_) finishStartUp();
+}
+
+void WindowFrontend::showWindow() {
+  if (shown_) return;
+  shown_ = true;
+  // SDL returns once the window is mapped, so the picture drawn next is seen.
+  SDL_ShowWindow(window_);
+}
+
+void WindowFrontend::showBeforeWaiting() {
+  if (shown_) return;
+  showWindow();
+  redraw(true);
 }
 
 void WindowFrontend::finishStartUp() {
   startedUp_ = true;
   setIcon();
+  // Before the devices, whose threads could see the locale that the input method is opened in.
+  if (composeLater_) inputMethod_.open(window_);
   openDevices();
 }
 
@@ -370,6 +406,7 @@ void WindowFrontend::handleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void WindowFrontend::takeWindowEvents() {
+  showBeforeWaiting();
   SDL_PumpEvents();
   SDL_Event events[16];
   int count;
@@ -396,6 +433,7 @@ void WindowFrontend::takeAllEvents(console::InputSink& sink, bool question) {
                       "slivo: the window system went away");
   }
   restoreTitle();
+  showBeforeWaiting();
   SDL_PumpEvents();
   SDL_Event events[32];
   int count;

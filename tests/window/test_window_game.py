@@ -298,6 +298,38 @@ class WindowGame(unittest.TestCase):
                 game.communicate(timeout=10)
                 self.assertEqual(game.returncode, status)
 
+    @unittest.skipUnless(shutil.which("setxkbmap"), "needs setxkbmap (x11-xkb-utils)")
+    def test_dead_keys_and_the_compose_key_type_their_letters(self):
+        # The compose table is read once the first picture is up: what it composes must still
+        # reach the game, as the code page's letters.
+        xvfb, display = start_xvfb()
+        self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
+        env = environment(display)
+        self.run_tool("setxkbmap", "-display", display, "us", "-variant", "intl", "-option",
+                      "compose:ralt", env=env)
+        directory = tempfile.mkdtemp(prefix="slivo-window-")
+        self.addCleanup(shutil.rmtree, directory)
+        recording = os.path.join(directory, "run.slivo")
+        game, window = self.start("--record", recording, env=env)
+        self.run_tool("xdotool", "windowfocus", "--sync", window, env=env)
+        cases = [(["dead_acute", "e"], "\\x82"),  # é
+                 (["Multi_key", "a", "e"], "\\x91"),  # æ
+                 (["dead_circumflex", "o"], "\\x93"),  # ô
+                 (["x"], "x")]
+        for keys, _ in cases:
+            self.run_tool("xdotool", "key", *keys, env=env)
+        expected = ["key 0 " + code for _, code in cases]
+
+        def typed():
+            with open(recording) as f:
+                keys = [line for line in f.read().splitlines() if line.startswith("key ")]
+            return keys if len(keys) >= len(expected) else None
+        self.assertEqual(wait_until(typed, "the letters typed"), expected)
+        self.run_tool(CLOSE_WINDOW, window, env=env)
+        _, errors = game.communicate(timeout=10)
+        self.assertEqual(game.returncode, 0)
+        self.assertEqual(errors, b"")
+
     def test_refuses_without_a_window_system(self):
         env = {key: value for key, value in self.env.items() if key != "DISPLAY"}
         result = subprocess.run([SLIVO, "--window", "--mute"], env=env, capture_output=True,
