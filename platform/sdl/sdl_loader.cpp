@@ -3,55 +3,26 @@
 // handed out from it.
 #include "platform/sdl/sdl_loader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include "console/error_report.h"
-#include "console/exit_status.h"
 #include "platform/shared/module_file.h"
-#include "platform/shared/quoted_text.h"
 
 namespace platform {
 namespace sdl_module {
 namespace {
 
-// The module is opened once per run.
-struct Module {
-  const Factories* factories = nullptr;
-  std::string error;
-};
+constexpr const char* kWhat = "SDL module";
 
-const Module& module() {
-  static const Module loaded = [] {
-    // The first candidate that is there and loads; else the first failure, or where it was looked
-    // for.
-    Module m;
-    m.factories = static_cast<const Factories*>(findModule(
-        kFileName,
-        [](const std::string& path, std::string& error) -> const void* {
-          return load(path, error);
-        },
-        m.error));
-    return m;
-  }();
-  return loaded;
+// The module is opened once per run, and never closed: SDL leaves threads and exit handlers behind
+// that run the module's code.
+const FoundModule<Factories>& module() {
+  static const FoundModule<Factories> found =
+      findModuleTable<Factories>(kFileName, kEntryName, kWhat);
+  return found;
 }
 
 }  // namespace
 
 const Factories* load(const std::string& path, std::string& error) {
-  const OpenedModule opened = openModule(path, kEntryName, error);
-  if (opened.handle == nullptr) return nullptr;
-  void* handle = opened.handle;
-  auto entry = reinterpret_cast<Entry>(opened.entry);
-  const Factories* factories = entry != nullptr ? entry() : nullptr;
-  if (factories == nullptr || factories->interfaceVersion != kInterfaceVersion) {
-    error = platform::quoted(path) + " is not this program's SDL module";
-    dlclose(handle);
-    return nullptr;
-  }
-  // Never closed: SDL leaves threads and exit handlers behind that run the module's code.
-  return factories;
+  return loadModuleTable<Factories>(path, kEntryName, kWhat, error);
 }
 
 std::vector<std::string> moduleCandidates() {
@@ -59,27 +30,27 @@ std::vector<std::string> moduleCandidates() {
 }
 
 std::unique_ptr<ToneOutput> openTones(std::string& error) {
-  const Module& m = module();
-  if (m.factories == nullptr) {
+  const FoundModule<Factories>& m = module();
+  if (m.table == nullptr) {
     error = m.error;
     return nullptr;
   }
-  return m.factories->openTones(error);
+  return m.table->openTones(error);
 }
 
 std::unique_ptr<GamepadInput> openGamepads(std::string& error) {
-  const Module& m = module();
-  if (m.factories == nullptr) {
+  const FoundModule<Factories>& m = module();
+  if (m.table == nullptr) {
     error = m.error;
     return nullptr;
   }
-  return m.factories->openGamepads(error);
+  return m.table->openGamepads(error);
 }
 
 const Factories* opened(std::string& error) {
-  const Module& m = module();
-  if (m.factories == nullptr) error = m.error;
-  return m.factories;
+  const FoundModule<Factories>& m = module();
+  if (m.table == nullptr) error = m.error;
+  return m.table;
 }
 
 }  // namespace sdl_module

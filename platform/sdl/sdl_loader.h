@@ -31,6 +31,8 @@ struct Factories {
   std::unique_ptr<ToneOutput> (*openTones)(std::string& error) = nullptr;
   std::unique_ptr<GamepadInput> (*openGamepads)(std::string& error) = nullptr;
   std::unique_ptr<console::Machine> (*openWindow)(const FrontendOptions&) = nullptr;
+
+  bool fits() const { return interfaceVersion == kInterfaceVersion; }
 };
 
 // The type of the module's one exported symbol, kEntryName.

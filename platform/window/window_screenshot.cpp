@@ -72,7 +72,9 @@ std::optional<std::string> saveScreenshot(const Capture& shot,
   }
   const std::string base = folder + "/" + screenshotName(when);
   for (int number = 0; number < 1000; ++number) {
-    const std::string path = base + (number == 0 ? "" : "-" + std::to_string(number)) + ".png";
+    std::string path = base;
+    if (number != 0) path += '-' + std::to_string(number);
+    path += ".png";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
