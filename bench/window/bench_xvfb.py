@@ -17,7 +17,7 @@ def start_xvfb(*options):
     program to run on it (no sound device)."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             *options, "-nolisten", "tcp"],
+                             *options, "-nolisten", "tcp", "-noreset"],
                             pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:

@@ -40,11 +40,13 @@ def wait_until(condition, what, timeout=30.0):
 
 
 def start_xvfb(size="1280x1024", *options):
-    """An X server of our own, on a display number it chooses; the process and the display."""
+    """An X server of our own, on a display number it chooses; the process and the display. It
+    never resets: a server left without clients (the last game gone, the manager killed) otherwise
+    starts afresh, and a game connecting meanwhile is refused."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", *options,
-         "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+         "-nolisten", "tcp", "-noreset"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         return xvfb, ":" + pipe.readline().strip()
