@@ -29,19 +29,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/pace.h"
-
-namespace console {
-class Console;
-class Machine;
-}  // namespace console
-namespace game {
-struct Hooks;
-struct Settings;
-}  // namespace game
-namespace platform {
-class ReplayMachine;
-}  // namespace platform
+#include "game/game.h"
+#include "platform/replay/replay_machine.h"
 
 namespace app {
 
@@ -105,6 +96,19 @@ class SeekControl {
 };
 
 inline constexpr int kMaxKeptStates = 128;
+
+// The whole state of a run between two frames, at a place the game can be resumed from: what a
+// jump restores. Values only, no pointer into the run that took it, so that a state another run
+// of the same recording took (the scout's, replay_scout.h) is restored just as well.
+struct RunState {
+  std::int64_t frame = 0;
+  int games = 0;
+  bool atStart = false;  // before start-up: the game is run from the beginning
+  game::ResumePlace place = game::ResumePlace::kPass;
+  game::GameState game;
+  console::Console::State console;
+  platform::ReplayMachine::State replay;
+};
 inline constexpr std::int64_t kFirstSpacing = 256;
 
 // The engine, as runSession stacks it: the frontend, the engine's lower layer (which holds back
@@ -135,6 +139,15 @@ class ReplaySeeker {
                         const game::Settings& settings,
                         const game::Hooks& hooks,
                         int& gamesPlayed);
+
+  // --- For a scout, another run of the same recording ahead of this one ---
+  // Whether a state taken at `frame` would be kept: the run has not passed it, and it is the
+  // first resume place at or after a multiple of the spacing.
+  bool wants(std::int64_t frame) const;
+  // Keeps a state taken at `frame`, as if this run had passed it (the same bounded set).
+  void offer(RunState state);
+  // The furthest state kept; null before the run has begun.
+  const RunState* furthest() const;
 
  private:
   class Impl;

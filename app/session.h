@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/replay_controls.h"
+#include "app/replay_scout.h"
 #include "app/replay_seeking.h"
 #include "console/machine.h"
 #include "console/pace.h"
@@ -66,6 +67,13 @@ struct Session {
                                                 ReplayControls::Setup setup) = nullptr;
   platform::NoteLine* statusLine = nullptr;
   console::Pace shownPace;
+  // With `seeking`: a recording that can be read again (a file, a text; not a pipe, not a followed
+  // file) is played ahead of the viewer by a scout (replay_scout.h), as much as this allows before
+  // each of the frontend's frame waits, so that a jump into a part it has passed shows at once.
+  // Nothing: no scout.
+  std::optional<ScoutBudget> scout;
+  // Called with the scout once it is made (tests drive it by hand from there).
+  std::function<void(ReplayScout&)> onScout;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
   // Called as each game starts, with its number (1 for the run's first) and its first frame: the
