@@ -352,8 +352,8 @@ Outcome run(const Options& o) {
       session.controls = makeReplayControls;
       session.seeking = &seekControl;
       // Half of each frame's wait goes to the scout: the frame shown keeps its pace.
-      session.scout = ScoutBudget{};
-      session.scout->seconds = 0.5 / frontendOptions.pace.framesPerSecond();
+      session.scout = makeScoutingWaits;
+      session.scoutSetup.seconds = 0.5 / frontendOptions.pace.framesPerSecond();
     }
     session.statusLine = &note;
     session.shownPace = frontendOptions.pace;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 
+#include "app/replay_controls.h"
 #include "console/console.h"
 #include "console/exit_status.h"
 #include "game/game.h"
@@ -110,7 +112,7 @@ void ReplayScout::play(std::int64_t frames) {
   impl_->play(frames);
 }
 
-void ReplayScout::play(const ScoutBudget& budget) {
+void ReplayScout::play(const ScoutSetup& budget) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   const std::int64_t until = impl_->frame() + budget.frames;
@@ -128,6 +130,41 @@ bool ReplayScout::done() const {
 
 std::int64_t ReplayScout::frame() const {
   return impl_->frame();
+}
+
+namespace {
+
+class WaitsWithAScout final : public ScoutingWaits {
+ public:
+  WaitsWithAScout(console::Machine& frontend, ScoutSetup setup)
+      : ScoutingWaits(frontend), setup_(std::move(setup)) {}
+  void follow(platform::RecordingReader& replayed,
+              ReplaySeeker& seeker,
+              std::vector<std::int64_t>* gameOverFrames) override {
+    auto again = replayed.readAgain();
+    if (!again) return;
+    scout_ = std::make_unique<ReplayScout>(std::move(again), seeker);
+    if (gameOverFrames != nullptr) {
+      scout_->onGameOver = [gameOverFrames](int number, std::int64_t frame) {
+        noteGameOverFrame(*gameOverFrames, number, frame);
+      };
+    }
+    if (setup_.made) setup_.made(*scout_);
+  }
+  void waitFrame() override {
+    if (scout_) scout_->play(setup_);
+    inner().waitFrame();
+  }
+
+ private:
+  ScoutSetup setup_;
+  std::unique_ptr<ReplayScout> scout_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoutingWaits> makeScoutingWaits(console::Machine& frontend, ScoutSetup setup) {
+  return std::make_unique<WaitsWithAScout>(frontend, std::move(setup));
 }
 
 }  // namespace app

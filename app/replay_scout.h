@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/replay_seeking.h"
 #include "console/forwarding_machine.h"
@@ -28,12 +29,32 @@
 
 namespace app {
 
+class ReplayScout;
+
 // How much the scout plays at each of the frontend's frame waits: up to `frames` frames, and no
-// longer than `seconds` (0: no limit), in stretches of a few thousand frames.
-struct ScoutBudget {
+// longer than `seconds` (0: no limit), in stretches of a few thousand frames. `made` is told of
+// the scout once it is made (tests drive it by hand from there).
+struct ScoutSetup {
   std::int64_t frames = std::int64_t{1} << 40;
   double seconds = 0;
+  std::function<void(ReplayScout&)> made;
 };
+
+// Where the session gives a scout its time: a machine right above the live frontend, before each
+// of whose frame waits the scout plays, once the session has told it of the run.
+class ScoutingWaits : public console::ForwardingMachine {
+ public:
+  using ForwardingMachine::ForwardingMachine;
+  // The replay's reader (the scout reads the same recording again, if it can) and engine, and the
+  // controls' list of game overs (may be null), which the scout fills in as it passes them.
+  virtual void follow(platform::RecordingReader& replayed,
+                      ReplaySeeker& seeker,
+                      std::vector<std::int64_t>* gameOverFrames) = 0;
+};
+
+// For Session::scout: the program names it, so that what has no scout (the page, node's headless
+// build) links none of it.
+std::unique_ptr<ScoutingWaits> makeScoutingWaits(console::Machine& frontend, ScoutSetup setup);
 
 class ReplayScout {
  public:
@@ -47,8 +68,8 @@ class ReplayScout {
   // Plays on `frames` frames or so (it stops at the first resume place past them), from where it
   // stopped or from the furthest state the engine keeps, whichever is further on.
   void play(std::int64_t frames);
-  // Plays as `budget` allows.
-  void play(const ScoutBudget& budget);
+  // Plays as `setup` allows.
+  void play(const ScoutSetup& setup);
   // Whether it has stopped for good.
   bool done() const;
   // The frames it has passed.
@@ -61,23 +82,6 @@ class ReplayScout {
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-// Sits right above a live frontend: before each of its frame waits, the scout (once there is one)
-// plays as the budget allows.
-class ScoutingWaits final : public console::ForwardingMachine {
- public:
-  ScoutingWaits(console::Machine& frontend, ScoutBudget budget)
-      : ForwardingMachine(frontend), budget_(budget) {}
-  void waitFrame() override {
-    if (scout != nullptr) scout->play(budget_);
-    inner().waitFrame();
-  }
-
-  ReplayScout* scout = nullptr;
-
- private:
-  ScoutBudget budget_;
 };
 
 }  // namespace app

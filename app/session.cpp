@@ -69,24 +69,15 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   // The viewer's keys sit right above the frontend, below everything a jump holds back.
   std::unique_ptr<console::Machine> controls;
   std::vector<std::int64_t> gameOverFrames;  // [N]: the frame game over N began at
-  const auto noteGameOver = [&gameOverFrames](int number, std::int64_t frame) {
-    const auto n = static_cast<std::size_t>(number);
-    if (gameOverFrames.size() <= n) gameOverFrames.resize(n + 1);
-    gameOverFrames[n] = frame;
-  };
   const bool withControls = session.controls != nullptr && session.seeking != nullptr &&
                             session.replay && session.record == nullptr;
   const bool seeking =
       session.replay && session.record == nullptr && (session.at || session.seeking != nullptr);
   // The scout's time comes from the frontend's waits, below everything that holds them back.
-  std::unique_ptr<platform::RecordingReader> scoutReader;
   std::unique_ptr<ScoutingWaits> scoutingWaits;
   if (seeking && session.seeking != nullptr && session.scout) {
-    scoutReader = session.replay->readAgain();
-    if (scoutReader) {
-      scoutingWaits = std::make_unique<ScoutingWaits>(*top, *session.scout);
-      top = scoutingWaits.get();
-    }
+    scoutingWaits = session.scout(*top, std::move(session.scoutSetup));
+    top = scoutingWaits.get();
   }
   if (withControls) {
     ReplayControls::Setup setup;
@@ -105,21 +96,16 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::unique_ptr<ReplaySeeker> seeker;
   if (session.seeking != nullptr && session.knownEnd && !session.seeking->endFrame())
     session.seeking->metEnd(*session.knownEnd);
-  std::unique_ptr<ReplayScout> scout;
   if (seeking) {
     seeker = std::make_unique<ReplaySeeker>(*top, session.seeking, session.at, session.stopAtSeek);
     top = &seeker->lower();
-  }
-  if (scoutReader) {
-    scout = std::make_unique<ReplayScout>(std::move(scoutReader), *seeker);
-    if (controls) scout->onGameOver = noteGameOver;
-    scoutingWaits->scout = scout.get();
-    if (session.onScout) session.onScout(*scout);
   }
   if (session.replay) {
     replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
     top = seeker ? &seeker->upper(*replay) : replay.get();
   }
+  if (scoutingWaits)
+    scoutingWaits->follow(replay->reader(), *seeker, controls ? &gameOverFrames : nullptr);
   if (session.record != nullptr) {
     recorder = std::make_unique<platform::RecordingMachine>(
         *top, *session.record, pace, std::move(session.recordName), settings);
@@ -136,7 +122,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
-    if (controls) noteGameOver(result.games, console.framesPlayed());
+    if (controls) noteGameOverFrame(gameOverFrames, result.games, console.framesPlayed());
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);

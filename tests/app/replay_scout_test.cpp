@@ -140,7 +140,7 @@ struct Watched {
 // played by hand before the first jump (-1: nothing).
 struct Progress {
   const char* what;
-  std::optional<app::ScoutBudget> budget;
+  std::optional<app::ScoutSetup> budget;
   std::int64_t beforeTheJumps = -1;
 };
 
@@ -150,17 +150,20 @@ Watched replay(const std::string& text, const std::vector<SeekPosition>& jumps, 
   app::Session session;
   session.replay = platform::RecordingReader::fromText(text);
   session.seeking = &control;
-  session.scout = p.budget;
   app::ReplayScout* scout = nullptr;
   Watched run;
+  if (p.budget) {
+    session.scout = app::makeScoutingWaits;
+    session.scoutSetup = *p.budget;
+    session.scoutSetup.made = [&](app::ReplayScout& made) {
+      scout = &made;
+      run.scoutMade = true;
+    };
+  }
   frontend.beforeTheJumps = [&] {
     if (scout == nullptr || p.beforeTheJumps < 0) return;
     scout->play(p.beforeTheJumps);
     run.scoutDone = scout->done();
-  };
-  session.onScout = [&](app::ReplayScout& made) {
-    scout = &made;
-    run.scoutMade = true;
   };
   const app::SessionResult result = app::runSession(frontend, std::move(session));
   run.landings = frontend.landings;
@@ -202,11 +205,11 @@ TEST(ReplayScoutTest, WhatTheViewerSeesIsTheSameHoweverFarTheScoutGot) {
       {Kind::kEnd, 0},
   };
   const std::vector<Progress> progress = {
-      {"made, never played", app::ScoutBudget{0, 0}},
-      {"300 frames at each wait", app::ScoutBudget{300, 0}},
-      {"half way before the first jump", app::ScoutBudget{0, 0}, 15000},
-      {"done before the first jump", app::ScoutBudget{0, 0}, kFrames * 2},
-      {"done before, and on at each wait", app::ScoutBudget{}, kFrames * 2},
+      {"made, never played", app::ScoutSetup{0, 0, {}}},
+      {"300 frames at each wait", app::ScoutSetup{300, 0, {}}},
+      {"half way before the first jump", app::ScoutSetup{0, 0, {}}, 15000},
+      {"done before the first jump", app::ScoutSetup{0, 0, {}}, kFrames * 2},
+      {"done before, and on at each wait", app::ScoutSetup{}, kFrames * 2},
   };
   for (const Recording& recording : recordings) {
     SCOPED_TRACE(recording.what);
@@ -237,12 +240,12 @@ TEST(ReplayScoutTest, AJumpIntoWhatTheScoutPassedStartsFromAStateKeptThere) {
   const Watched alone = replay(text, jumps, {"no scout", std::nullopt});
   ASSERT_EQ(alone.looks.size(), 2u);
   EXPECT_GE(alone.looks[0], 7);
-  const Watched scouted = replay(text, jumps, {"done", app::ScoutBudget{0, 0}, kFrames * 2});
+  const Watched scouted = replay(text, jumps, {"done", app::ScoutSetup{0, 0, {}}, kFrames * 2});
   ASSERT_EQ(scouted.looks.size(), 2u);
   EXPECT_EQ(scouted.looks[0], 0);
   EXPECT_EQ(scouted.looks[1], 0);
   // Not yet as far: the jump plays on from the furthest state the scout handed over.
-  const Watched halfWay = replay(text, jumps, {"half way", app::ScoutBudget{0, 0}, 20000});
+  const Watched halfWay = replay(text, jumps, {"half way", app::ScoutSetup{0, 0, {}}, 20000});
   ASSERT_EQ(halfWay.looks.size(), 2u);
   EXPECT_LE(halfWay.looks[0], 3);
   EXPECT_EQ(halfWay.looks[1], 0);
@@ -283,9 +286,9 @@ TEST(ReplayScoutTest, NoScoutWithoutTheSeekingOrARecordingThatCanBeReadAgain) {
       session.replay = platform::RecordingReader::fromText(text);
     }
     if (c.seeking) session.seeking = &control;
-    session.scout = app::ScoutBudget{};
     bool made = false;
-    session.onScout = [&made](app::ReplayScout&) { made = true; };
+    session.scout = app::makeScoutingWaits;
+    session.scoutSetup.made = [&made](app::ReplayScout&) { made = true; };
     const app::SessionResult result = app::runSession(frontend, std::move(session));
     EXPECT_EQ(result.status, 0) << result.message;
     EXPECT_FALSE(made);
