@@ -44,7 +44,7 @@ class ReplayScout::Impl {
         settings_(reader->settings()),
         replay_(unseen_, std::move(reader)),
         console_(replay_, pace_),
-        at_{0, 0, true, game::ResumePlace::kPass, {}, console_.saveState(), replay_.state()} {
+        at_(startState(console_, replay_, 0)) {
     hooks_.onGameOver = [this](const game::GameState&) {
       ++games_;
       if (owner_.onGameOver) owner_.onGameOver(games_, console_.framesPlayed());

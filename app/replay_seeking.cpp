@@ -81,6 +81,19 @@ std::int64_t frameAtTime(std::int64_t milliseconds, console::Pace pace) {
       std::floor(static_cast<double>(milliseconds) * pace.framesPerSecond() / 1000.0 + 1e-9));
 }
 
+RunState startState(const console::Console& console,
+                    const platform::ReplayMachine& replay,
+                    int games) {
+  RunState state{0,
+                 games,
+                 true,
+                 game::ResumePlace::kPass,
+                 game::GameState{},
+                 console.saveState(),
+                 replay.state()};
+  return state;
+}
+
 class ReplaySeeker::Impl {
  public:
   Impl(console::Machine& frontend,
@@ -459,8 +472,7 @@ void ReplaySeeker::Impl::run(console::Console& console,
         SeekPosition{SeekPosition::Kind::kFrame, frameAtTime(target_->position.value, pace_)};
   }
   kept_.reserve(kMaxKeptStates + 1);
-  kept_.push_back(Kept{
-      0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
+  kept_.push_back(startState(console, replay(), gamesPlayed));
   nextKeep_ = spacing_;
   replay().reader().keepReadableFrom(kept_.front().replay.reading);
 

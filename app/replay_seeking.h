@@ -109,6 +109,11 @@ struct RunState {
   console::Console::State console;
   platform::ReplayMachine::State replay;
 };
+
+// The state of a run before start-up, `games` game overs counted.
+RunState startState(const console::Console& console,
+                    const platform::ReplayMachine& replay,
+                    int games);
 inline constexpr std::int64_t kFirstSpacing = 256;
 
 // The engine, as runSession stacks it: the frontend, the engine's lower layer (which holds back
