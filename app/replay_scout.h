@@ -18,13 +18,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "app/replay_seeking.h"
 #include "console/forwarding_machine.h"
-#include "console/pace.h"
-#include "game/settings.h"
 #include "platform/recording/recording_reader.h"
 
 namespace app {

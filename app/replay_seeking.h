@@ -13,6 +13,8 @@
 // spacing. The spacing starts at kFirstSpacing frames and doubles, every other state dropped, when
 // they are all in use, so that memory is bounded whatever the length and a jump plays at most
 // twice the spacing (1/64 of the frames played, at least kFirstSpacing) before it shows its frame.
+// A scout (replay_scout.h) ahead of the run adds the states it passes to the same set, by the same
+// rule, as if the run had passed them: the bound is the same however far either got.
 // A file that can be seeked is read again from a kept state's line; a pipe keeps the newest 1 MiB
 // of what it read (from the oldest kept state on), and a jump back beyond what it still holds is
 // refused with a note. A jump into a part not yet played plays its way there, at the speed of a
@@ -96,6 +98,7 @@ class SeekControl {
 };
 
 inline constexpr int kMaxKeptStates = 128;
+inline constexpr std::int64_t kFirstSpacing = 256;
 
 // The whole state of a run between two frames, at a place the game can be resumed from: what a
 // jump restores. Values only, no pointer into the run that took it, so that a state another run
@@ -114,7 +117,6 @@ struct RunState {
 RunState startState(const console::Console& console,
                     const platform::ReplayMachine& replay,
                     int games);
-inline constexpr std::int64_t kFirstSpacing = 256;
 
 // The engine, as runSession stacks it: the frontend, the engine's lower layer (which holds back
 // the page, the pace and the tones while a jump plays its way to the target), the replay, the
