@@ -351,6 +351,9 @@ Outcome run(const Options& o) {
     if (!chosen->printsPage) {
       session.controls = makeReplayControls;
       session.seeking = &seekControl;
+      // Half of each frame's wait goes to the scout: the frame shown keeps its pace.
+      session.scout = makeScoutingWaits;
+      session.scoutSetup.seconds = 0.5 / frontendOptions.pace.framesPerSecond();
     }
     session.statusLine = &note;
     session.shownPace = frontendOptions.pace;

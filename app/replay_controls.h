@@ -24,6 +24,14 @@
 
 namespace app {
 
+// Notes in `frames` ([N]: the frame game over N began at) that game over `number` began at
+// `frame`; heard from the run and from a scout ahead of it, in any order.
+inline void noteGameOverFrame(std::vector<std::int64_t>& frames, int number, std::int64_t frame) {
+  const auto n = static_cast<std::size_t>(number);
+  if (frames.size() <= n) frames.resize(n + 1);
+  frames[n] = frame;
+}
+
 // The line of the keys, shown at the start and on `?`.
 extern const char* const kReplayKeysLine;
 

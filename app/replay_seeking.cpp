@@ -81,6 +81,19 @@ std::int64_t frameAtTime(std::int64_t milliseconds, console::Pace pace) {
       std::floor(static_cast<double>(milliseconds) * pace.framesPerSecond() / 1000.0 + 1e-9));
 }
 
+RunState startState(const console::Console& console,
+                    const platform::ReplayMachine& replay,
+                    int games) {
+  RunState state{0,
+                 games,
+                 true,
+                 game::ResumePlace::kPass,
+                 game::GameState{},
+                 console.saveState(),
+                 replay.state()};
+  return state;
+}
+
 class ReplaySeeker::Impl {
  public:
   Impl(console::Machine& frontend,
@@ -229,15 +242,7 @@ class ReplaySeeker::Impl {
   Upper upper_;
 
  private:
-  struct Kept {
-    std::int64_t frame = 0;
-    int games = 0;
-    bool atStart = false;  // before start-up: the game is run from the beginning
-    game::ResumePlace place = game::ResumePlace::kPass;
-    game::GameState game;
-    console::Console::State console;
-    platform::ReplayMachine::State replay;
-  };
+  using Kept = RunState;
   struct Target {
     SeekPosition position;
     bool fromCommandLine = false;
@@ -254,6 +259,15 @@ class ReplaySeeker::Impl {
   // to a kept state; returns when it plays on from here, landed here, or was refused.
   void startJump(std::int64_t played);
   void keep(game::ResumePlace place, const game::GameState& state);
+
+ public:
+  bool wants(std::int64_t frame) const {
+    return !kept_.empty() && frame >= nextKeep_ && frame > kept_.back().frame;
+  }
+  void offer(Kept state);
+  const Kept* furthest() const { return kept_.empty() ? nullptr : &kept_.back(); }
+
+ private:
   // Where the jump to `position` starts from: the index of a kept state, or -1 to play on from
   // where the run is. Nothing, with the reason, when it cannot be made.
   std::optional<int> startOf(const SeekPosition& position, std::string& why) const;
@@ -417,9 +431,13 @@ std::string ReplaySeeker::Impl::endsAt(std::int64_t endFrame) const {
 
 void ReplaySeeker::Impl::keep(game::ResumePlace place, const game::GameState& state) {
   const std::int64_t frame = console_->framesPlayed();
-  if (frame < nextKeep_ || frame <= kept_.back().frame) return;
-  kept_.push_back(
-      Kept{frame, *games_, false, place, state, console_->saveState(), replay().state()});
+  if (!wants(frame)) return;
+  offer(Kept{frame, *games_, false, place, state, console_->saveState(), replay().state()});
+}
+
+void ReplaySeeker::Impl::offer(Kept state) {
+  if (!wants(state.frame)) return;
+  kept_.push_back(std::move(state));
   if (static_cast<int>(kept_.size()) > kMaxKeptStates) {
     // Every other state goes, the start always stays: the spacing doubles. In place, so that no
     // second set of states is ever held.
@@ -454,8 +472,7 @@ void ReplaySeeker::Impl::run(console::Console& console,
         SeekPosition{SeekPosition::Kind::kFrame, frameAtTime(target_->position.value, pace_)};
   }
   kept_.reserve(kMaxKeptStates + 1);
-  kept_.push_back(Kept{
-      0, gamesPlayed, true, game::ResumePlace::kPass, {}, console.saveState(), replay().state()});
+  kept_.push_back(startState(console, replay(), gamesPlayed));
   nextKeep_ = spacing_;
   replay().reader().keepReadableFrom(kept_.front().replay.reading);
 
@@ -543,6 +560,18 @@ console::Machine& ReplaySeeker::lower() {
 console::Machine& ReplaySeeker::upper(platform::ReplayMachine& replay) {
   impl_->upper_.replay_ = &replay;
   return impl_->upper_;
+}
+
+bool ReplaySeeker::wants(std::int64_t frame) const {
+  return impl_->wants(frame);
+}
+
+void ReplaySeeker::offer(RunState state) {
+  impl_->offer(std::move(state));
+}
+
+const RunState* ReplaySeeker::furthest() const {
+  return impl_->furthest();
 }
 
 void ReplaySeeker::run(console::Console& console,

@@ -13,6 +13,8 @@
 // spacing. The spacing starts at kFirstSpacing frames and doubles, every other state dropped, when
 // they are all in use, so that memory is bounded whatever the length and a jump plays at most
 // twice the spacing (1/64 of the frames played, at least kFirstSpacing) before it shows its frame.
+// A scout (replay_scout.h) ahead of the run adds the states it passes to the same set, by the same
+// rule, as if the run had passed them: the bound is the same however far either got.
 // A file that can be seeked is read again from a kept state's line; a pipe keeps the newest 1 MiB
 // of what it read (from the oldest kept state on), and a jump back beyond what it still holds is
 // refused with a note. A jump into a part not yet played plays its way there, at the speed of a
@@ -29,19 +31,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/pace.h"
-
-namespace console {
-class Console;
-class Machine;
-}  // namespace console
-namespace game {
-struct Hooks;
-struct Settings;
-}  // namespace game
-namespace platform {
-class ReplayMachine;
-}  // namespace platform
+#include "game/game.h"
+#include "platform/replay/replay_machine.h"
 
 namespace app {
 
@@ -107,6 +100,24 @@ class SeekControl {
 inline constexpr int kMaxKeptStates = 128;
 inline constexpr std::int64_t kFirstSpacing = 256;
 
+// The whole state of a run between two frames, at a place the game can be resumed from: what a
+// jump restores. Values only, no pointer into the run that took it, so that a state another run
+// of the same recording took (the scout's, replay_scout.h) is restored just as well.
+struct RunState {
+  std::int64_t frame = 0;
+  int games = 0;
+  bool atStart = false;  // before start-up: the game is run from the beginning
+  game::ResumePlace place = game::ResumePlace::kPass;
+  game::GameState game;
+  console::Console::State console;
+  platform::ReplayMachine::State replay;
+};
+
+// The state of a run before start-up, `games` game overs counted.
+RunState startState(const console::Console& console,
+                    const platform::ReplayMachine& replay,
+                    int games);
+
 // The engine, as runSession stacks it: the frontend, the engine's lower layer (which holds back
 // the page, the pace and the tones while a jump plays its way to the target), the replay, the
 // engine's upper layer (which keeps the states and starts the jumps), the console.
@@ -135,6 +146,15 @@ class ReplaySeeker {
                         const game::Settings& settings,
                         const game::Hooks& hooks,
                         int& gamesPlayed);
+
+  // --- For a scout, another run of the same recording ahead of this one ---
+  // Whether a state taken at `frame` would be kept: the run has not passed it, and it is the
+  // first resume place at or after a multiple of the spacing.
+  bool wants(std::int64_t frame) const;
+  // Keeps a state taken at `frame`, as if this run had passed it (the same bounded set).
+  void offer(RunState state);
+  // The furthest state kept; null before the run has begun.
+  const RunState* furthest() const;
 
  private:
   class Impl;

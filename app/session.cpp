@@ -71,6 +71,14 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::vector<std::int64_t> gameOverFrames;  // [N]: the frame game over N began at
   const bool withControls = session.controls != nullptr && session.seeking != nullptr &&
                             session.replay && session.record == nullptr;
+  const bool seeking =
+      session.replay && session.record == nullptr && (session.at || session.seeking != nullptr);
+  // The scout's time comes from the frontend's waits, below everything that holds them back.
+  std::unique_ptr<ScoutingWaits> scoutingWaits;
+  if (seeking && session.seeking != nullptr && session.scout) {
+    scoutingWaits = session.scout(*top, std::move(session.scoutSetup));
+    top = scoutingWaits.get();
+  }
   if (withControls) {
     ReplayControls::Setup setup;
     setup.recorded = pace;
@@ -88,7 +96,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   std::unique_ptr<ReplaySeeker> seeker;
   if (session.seeking != nullptr && session.knownEnd && !session.seeking->endFrame())
     session.seeking->metEnd(*session.knownEnd);
-  if (session.replay && session.record == nullptr && (session.at || session.seeking != nullptr)) {
+  if (seeking) {
     seeker = std::make_unique<ReplaySeeker>(*top, session.seeking, session.at, session.stopAtSeek);
     top = &seeker->lower();
   }
@@ -96,6 +104,8 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
     top = seeker ? &seeker->upper(*replay) : replay.get();
   }
+  if (scoutingWaits)
+    scoutingWaits->follow(replay->reader(), *seeker, controls ? &gameOverFrames : nullptr);
   if (session.record != nullptr) {
     recorder = std::make_unique<platform::RecordingMachine>(
         *top, *session.record, pace, std::move(session.recordName), settings);
@@ -112,10 +122,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
-    if (controls) {
-      gameOverFrames.resize(static_cast<std::size_t>(result.games) + 1);
-      gameOverFrames.back() = console.framesPlayed();
-    }
+    if (controls) noteGameOverFrame(gameOverFrames, result.games, console.framesPlayed());
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);

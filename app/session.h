@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/replay_controls.h"
+#include "app/replay_scout.h"
 #include "app/replay_seeking.h"
 #include "console/machine.h"
 #include "console/pace.h"
@@ -66,6 +67,12 @@ struct Session {
                                                 ReplayControls::Setup setup) = nullptr;
   platform::NoteLine* statusLine = nullptr;
   console::Pace shownPace;
+  // With `seeking`: a recording that can be read again (RecordingReader::readAgain: a file, a
+  // text; not a pipe, not a followed file) is played ahead of the viewer, unseen, by a scout
+  // (replay_scout.h) in the frontend's frame waits as `scoutSetup` allows, so that a jump into a
+  // part it has passed shows at once: makeScoutingWaits, or null for none.
+  std::unique_ptr<ScoutingWaits> (*scout)(console::Machine& frontend, ScoutSetup setup) = nullptr;
+  ScoutSetup scoutSetup;
   // Called at every game over, once the recorder has written its check line.
   std::function<void(const GameOver&, const game::GameState&)> onGameOver;
   // Called as each game starts, with its number (1 for the run's first) and its first frame: the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -98,6 +99,51 @@ bool TextSource::seekTo(std::int64_t offset) {
   offset_ = static_cast<std::size_t>(offset);
   return true;
 }
+
+namespace {
+
+// One source read by two readers, each at its own offset: a read of one after the other's seeks
+// back to where the reader left off, so that neither notices the other.
+class SharedSource final : public ByteSource {
+ public:
+  struct Bytes {
+    std::unique_ptr<ByteSource> source;
+    std::int64_t at = 0;  // where the source stands; -1 when not known
+  };
+  SharedSource(std::shared_ptr<Bytes> bytes, std::int64_t offset)
+      : bytes_(std::move(bytes)), offset_(offset) {}
+  std::ptrdiff_t read(char* block, std::size_t size) override {
+    if (bytes_->at != offset_ && !seekTo(offset_)) return -1;
+    const std::ptrdiff_t count = bytes_->source->read(block, size);
+    if (count < 0) {
+      bytes_->at = -1;
+      return count;
+    }
+    offset_ += count;
+    bytes_->at = offset_;
+    return count;
+  }
+  bool seekable() const override { return true; }
+  bool seekTo(std::int64_t offset) override {
+    if (!bytes_->source->seekTo(offset)) {
+      bytes_->at = -1;
+      return false;
+    }
+    offset_ = bytes_->at = offset;
+    return true;
+  }
+  std::int64_t size() override {
+    const std::int64_t size = bytes_->source->size();
+    bytes_->at = -1;  // a stream's size is found by seeking
+    return size;
+  }
+
+ private:
+  std::shared_ptr<Bytes> bytes_;
+  std::int64_t offset_;
+};
+
+}  // namespace
 
 // The source's lines, read in blocks; a line is a view into the block, valid until the next call.
 class RecordingReader::Lines {
@@ -198,6 +244,16 @@ class RecordingReader::Lines {
     return in_->seekTo(here) && got > 0;
   }
 
+  // A second source over the same bytes, read from their start, this one reading on where it
+  // was; nothing for a pipe or a followed file.
+  std::unique_ptr<ByteSource> twin() {
+    if (file_ || !seekable_) return nullptr;
+    const std::int64_t here = consumed_ + static_cast<std::int64_t>(buffer_.size());
+    auto bytes = std::make_shared<SharedSource::Bytes>(SharedSource::Bytes{std::move(in_), here});
+    in_ = std::make_unique<SharedSource>(bytes, here);
+    return std::make_unique<SharedSource>(std::move(bytes), 0);
+  }
+
   // Reads on from `offset`, as line `number` + 1; false when the stream cannot go back there.
   bool moveTo(std::int64_t offset, std::int64_t number) {
     if (seekable_) {
@@ -273,6 +329,16 @@ std::unique_ptr<RecordingReader> RecordingReader::fromText(std::string_view text
 bool RecordingReader::fail(std::int64_t line, std::string what) {
   if (!error_) error_ = RecordingError{line, std::move(what)};
   return false;
+}
+
+std::unique_ptr<RecordingReader> RecordingReader::readAgain() {
+  if (failed()) return nullptr;
+  auto source = lines_->twin();
+  if (!source) return nullptr;
+  auto again = std::make_unique<RecordingReader>(std::move(source), name_);
+  again->limit_ = limit_;
+  if (!again->readHeader()) return nullptr;
+  return again;
 }
 
 RecordingReader::Position RecordingReader::position() const {

@@ -169,6 +169,11 @@ class RecordingReader {
   // if the game ends by itself or the file is at fault further up).
   std::optional<std::int64_t> endLineAhead();
 
+  // A second reader of the same bytes, from their start, its header read, with its own read
+  // position (a scout that plays ahead of the replay): for a file or a text, not a pipe or a
+  // followed file (nothing then, nor after a fault). This reader reads on where it was.
+  std::unique_ptr<RecordingReader> readAgain();
+
   // Called with every record as it is read, once, in file order: a caller that tells what the file
   // held (--verify) counts from the very bytes that are replayed.
   void onRecord(std::function<void(const RecordingRecord&)> seen) { seen_ = std::move(seen); }

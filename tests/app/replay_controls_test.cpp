@@ -67,6 +67,7 @@ struct Seen {
 struct Controlled {
   app::SessionResult result;
   std::vector<Seen> polls;  // polls[n - 1]: the n-th
+  bool scouted = false;     // a scout was made
 };
 
 // The bytes of a text as a pipe gives them: read once, never again.
@@ -88,6 +89,7 @@ struct Start {
   std::optional<app::SeekPosition> at;
   bool pauseAt = true;
   std::unique_ptr<platform::RecordingReader> reader;  // default: the recording, from a text
+  bool scout = false;  // one that passes the whole recording at the first frame wait
 };
 
 Controlled play(const std::vector<std::pair<int, std::string>>& keys, Start start) {
@@ -110,6 +112,10 @@ Controlled play(const std::vector<std::pair<int, std::string>>& keys, Start star
   session.at = start.at;
   session.pauseAtSeek = start.pauseAt;
   session.knownEnd = session.replay->endLineAhead();  // as the program does
+  if (start.scout) {
+    session.scout = app::makeScoutingWaits;
+    session.scoutSetup.made = [&out](app::ReplayScout&) { out.scouted = true; };
+  }
   out.result = app::runSession(machine, std::move(session));
   return out;
 }
@@ -219,6 +225,36 @@ TEST(ReplayControlsTest, JumpsLandWhereTheKeysSayAndKeepThePause) {
   };
   const Controlled run = expectLandings(cases, "\x1b");
   EXPECT_EQ(run.polls.size(), 40 + 20 * cases.size());
+}
+
+TEST(ReplayControlsTest, AScoutAheadChangesNothingTheViewerSees) {
+  // Forward into what only the scout has passed, game overs back and on from there, the end.
+  const std::vector<std::pair<int, std::string>> keys = {
+      {20, " "},
+      {40, "8"},
+      {60, scan::keyText(scan::kPageUp)},
+      {80, scan::keyText(scan::kPageUp)},
+      {100, scan::keyText(scan::kPageDown)},
+      {120, "3"},
+      {140, scan::keyText(scan::kPageDown)},
+      {160, scan::keyText(scan::kEnd)},
+      {180, scan::keyText(scan::kHome)},
+      {200, "\x1b"},
+  };
+  const Controlled alone = play(keys);
+  const Controlled scouted = play(keys, Start{std::nullopt, true, nullptr, true});
+  EXPECT_TRUE(scouted.scouted);
+  ASSERT_EQ(scouted.polls.size(), alone.polls.size());
+  for (std::size_t i = 0; i < alone.polls.size(); ++i) {
+    SCOPED_TRACE("poll " + std::to_string(i + 1));
+    EXPECT_EQ(scouted.polls[i].frame, alone.polls[i].frame);
+    EXPECT_EQ(scouted.polls[i].shown, alone.polls[i].shown);
+    EXPECT_EQ(scouted.polls[i].page, alone.polls[i].page);
+    EXPECT_EQ(scouted.polls[i].status, alone.polls[i].status);
+  }
+  EXPECT_EQ(scouted.result.status, alone.result.status);
+  EXPECT_EQ(scouted.result.frames, alone.result.frames);
+  expectPagesOfFullReplay(scouted);
 }
 
 TEST(ReplayControlsTest, PausedOnTheLastFrameEveryKeyMovesAndOnlyPlayingOnEndsIt) {

@@ -13,6 +13,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "tests/support/generated_recording.h"
+
 namespace platform {
 namespace {
 
@@ -245,6 +247,68 @@ TEST(RecordingReader, ReadsTheEndLineAheadFromTheTailOfAFileOnly) {
   auto limited = RecordingReader::fromText(body + "end 99\n");
   limited->limitFrames(20);
   EXPECT_EQ(limited->endLineAhead(), 20);
+}
+
+TEST(RecordingReader, ReadsTheSameBytesAgainWithASecondReaderOfItsOwn) {
+  // Some 230 KB: several of the reader's blocks, so that the two readers' reads interleave.
+  const std::string text = slivo_test::generatedRecording(100000, 5, false);
+  const auto records = [](RecordingReader& reader, std::size_t most) {
+    std::vector<std::string> seen;
+    while (seen.size() < most) {
+      const RecordingRecord* record = reader.peek();
+      if (record == nullptr) break;
+      seen.push_back(std::to_string(static_cast<int>(record->kind)) + " " +
+                     std::to_string(record->frame));
+      reader.pop();
+    }
+    return seen;
+  };
+  std::vector<std::string> whole;
+  {
+    auto alone = RecordingReader::fromText(text);
+    whole = records(*alone, SIZE_MAX);
+  }
+  ASSERT_GT(whole.size(), 25000u);
+  struct Case {
+    const char* name;
+    std::unique_ptr<RecordingReader> reader;
+  };
+  Case cases[] = {
+      {"a text", RecordingReader::fromText(text)},
+      {"a stream that can be seeked, as a file",
+       std::make_unique<RecordingReader>(std::make_unique<std::istringstream>(text))},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingReader& first = *c.reader;
+    ASSERT_TRUE(first.readHeader());
+    const std::vector<std::string> begun = records(first, 1000);
+    const RecordingReader::Position back = first.position();
+    auto second = first.readAgain();
+    ASSERT_NE(second, nullptr);
+    // In turns, a few thousand records at a time, the first going back once.
+    std::vector<std::string> a = begun;
+    std::vector<std::string> b;
+    for (bool more = true; more;) {
+      const auto x = records(first, 3000);
+      const auto y = records(*second, 7000);
+      a.insert(a.end(), x.begin(), x.end());
+      b.insert(b.end(), y.begin(), y.end());
+      more = !x.empty() || !y.empty();
+    }
+    EXPECT_FALSE(first.failed());
+    EXPECT_FALSE(second->failed());
+    EXPECT_EQ(a, whole);
+    EXPECT_EQ(b, whole);
+    ASSERT_TRUE(first.returnTo(back));
+    const auto again = records(first, SIZE_MAX);
+    EXPECT_EQ(again, std::vector<std::string>(whole.begin() + 1000, whole.end()));
+  }
+  // A stream that cannot be read again has no second reader.
+  auto buffer = std::make_unique<LongFile>(10);
+  RecordingReader pipe(std::make_unique<std::istream>(buffer.get()), "a pipe");
+  ASSERT_TRUE(pipe.readHeader());
+  EXPECT_EQ(pipe.readAgain(), nullptr);
 }
 
 TEST(RecordingParser, ReadsEveryRecordWithCommentsBlankLinesAndCrLf) {
