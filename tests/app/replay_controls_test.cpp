@@ -261,7 +261,7 @@ TEST(ReplayControlsTest, PausedOnTheLastFrameEveryKeyMovesAndOnlyPlayingOnEndsIt
   const Full& f = full();
   const std::string end = scan::keyText(scan::kEnd);
   const std::vector<Landing> cases = {
-      {end, f.frames, "/" + std::to_string(f.frames)},
+      {end, f.frames, '/' + std::to_string(f.frames)},
       {",", f.frames - 1},
       {end, f.frames},
       {scan::keyText(scan::kHome), 0},
@@ -304,7 +304,7 @@ TEST(ReplayControlsTest, FromAStreamTheDigitsWaitForTheEndAndAJumpBackPastWhatIt
   ASSERT_GT(padded.size(), std::size_t{3} << 20);
   const std::vector<Landing> cases = {
       {"5", -1, "the end is not read yet"},
-      {end, f.frames, "/" + std::to_string(f.frames)},
+      {end, f.frames, '/' + std::to_string(f.frames)},
       {"9", f.frames * 9 / 10},
       {scan::keyText(scan::kHome), -1, "cannot go back that far"},
       {"5", -1, "cannot go back that far"},
