@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -284,26 +283,27 @@ std::string ReplayControls::statusText() const {
   const std::int64_t frame = shown();
   const auto tenths = static_cast<std::int64_t>(
       std::floor(static_cast<double>(frame) * 10.0 / setup_.recorded.framesPerSecond()));
-  char time[40];
-  std::snprintf(time, sizeof time, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  // Written by hand, as the speed below: printf would bring the C library's number formatting,
+  // floating point and all, into the page for this line alone.
+  const std::string seconds = std::to_string(tenths / 10 % 60);
+  const std::string time = std::to_string(tenths / 600) + ":" +
+                           (seconds.size() < 2 ? "0" + seconds : seconds) + "." +
+                           std::to_string(tenths % 10);
   const int games = setup_.games != nullptr ? *setup_.games : 0;
   std::string text = "replay  game " + std::to_string(games + 1) + "  " + time + "  frame " +
                      std::to_string(frame);
   if (control_.endFrame()) text += "/" + std::to_string(*control_.endFrame());
   text += "  ";
-  char speed[40];
+  // A whole speed or a whole fraction as such, any other (from --speed) to three decimals, in the
+  // recording's own way of writing numbers, whatever the locale. Speeds stay far below 2^63 (a
+  // pace is at most 1e9 frames a second and at least 0.001), so every whole one is written.
   if (speed_ >= 1 && speed_ == std::floor(speed_)) {
-    std::snprintf(speed, sizeof speed, "%.0fx", speed_);
+    text += platform::shortestFixed(speed_) + "x";
   } else if (speed_ < 1 && 1 / speed_ == std::floor(1 / speed_)) {
-    std::snprintf(speed, sizeof speed, "1/%.0fx", 1 / speed_);
+    text += "1/" + platform::shortestFixed(1 / speed_) + "x";
   } else {
-    speed[0] = '\0';
+    text += platform::shortestFixed(std::round(speed_ * 1000) / 1000) + "x";
   }
-  // Any other speed (from --speed) in the recording's own way of writing numbers, whatever the
-  // locale.
-  text += speed[0] != '\0' ? std::string(speed)
-                           : platform::shortestFixed(std::round(speed_ * 1000) / 1000) + "x";
   if (paused_) text += "  paused";
   // The engine's word on the last jump (its lines start with the program's name), or ours.
   std::string note = !said_.empty() ? said_ : control_.note();

@@ -218,17 +218,17 @@ std::string ordinal(std::size_t n) {
   return std::to_string(n) + suffix;
 }
 
+// Without printf, which the page would carry for the lengths in its table alone.
 std::string formatLength(double seconds) {
   const auto whole = static_cast<std::int64_t>(seconds);
-  char text[40];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
-                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(whole / 60),
-                  static_cast<long long>(whole % 60));
-  }
-  return text;
+  const auto twoDigits = [](std::int64_t n) {
+    std::string text = std::to_string(n);
+    return text.size() < 2 ? "0" + text : text;
+  };
+  if (whole >= 3600)
+    return std::to_string(whole / 3600) + ":" + twoDigits(whole / 60 % 60) + ":" +
+           twoDigits(whole % 60);
+  return twoDigits(whole / 60) + ":" + twoDigits(whole % 60);
 }
 
 std::string formatTable(const Table& table, bool last) {

@@ -13,6 +13,14 @@ function(trim)
   execute_process(COMMAND ${NODE} ${SOURCE}/trim_text.mjs ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 trim(${SITE}/page.js ${SITE}/kept_games.js ${SITE}/index.html)
+# And their local names shortened, when the build has the means (mangle_locals.mjs).
+if(TERSER)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs
+                          --modify NODE_PATH=path_list_append:${EMSCRIPTEN_ROOT}/node_modules
+                          ${NODE} ${SOURCE}/mangle_locals.mjs ${TERSER} ${SITE}/page.js
+                          ${SITE}/kept_games.js
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
 # Whoever hosts the page passes the program and its font on, and must pass these on with them.
 configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
 configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)

@@ -89,12 +89,27 @@ if(SLIVO_WASM_OPT)
             -o ${SLIVO_WEB_SITE}/slivo.wasm
     COMMENT "The program's WebAssembly squeezed again")
 endif()
+# The scripts' local names shortened (mangle_locals.mjs), with the terser that emscripten carries
+# for its own glue; without it they stay long.
+set(SLIVO_TERSER ${SLIVO_EMSCRIPTEN_ROOT}/third_party/terser)
+if(NOT EXISTS ${SLIVO_TERSER}/terser.js)
+  set(SLIVO_TERSER "")
+endif()
+if(SLIVO_TERSER)
+  # acorn where Debian installs it, or in emscripten's own folder.
+  add_custom_command(TARGET slivo_web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs
+            --modify NODE_PATH=path_list_append:${SLIVO_EMSCRIPTEN_ROOT}/node_modules
+            ${_slivo_node} ${_slivo_web_dir}/mangle_locals.mjs ${SLIVO_TERSER} ${SLIVO_WEB_SITE}/slivo.js
+    COMMENT "The glue's local names shortened")
+endif()
 add_custom_command(TARGET slivo_web POST_BUILD
   COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
           ${SLIVO_WEB_SITE}/slivo_wasm.js
   COMMENT "The program's WebAssembly for a page opened from disk")
 set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js
-                                                       ${_slivo_web_dir}/embed_wasm.mjs)
+                                                       ${_slivo_web_dir}/embed_wasm.mjs
+                                                       ${_slivo_web_dir}/mangle_locals.mjs)
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
@@ -127,7 +142,8 @@ add_custom_target(slivo_web_icons DEPENDS ${_slivo_web_icons})
 add_custom_target(slivo_web_site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${_slivo_web_dir} -DSITE=${SLIVO_WEB_SITE}
           -DVERSION=${PROJECT_VERSION} -DNODE=${_slivo_node}
-          -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -P ${_slivo_web_dir}/assemble_site.cmake
+          -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -DTERSER=${SLIVO_TERSER}
+          -DEMSCRIPTEN_ROOT=${SLIVO_EMSCRIPTEN_ROOT} -P ${_slivo_web_dir}/assemble_site.cmake
   DEPENDS slivo_web
   COMMENT "The page into ${SLIVO_WEB_SITE}")
 # The icons first: the service worker is named after every file of the site.
