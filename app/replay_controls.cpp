@@ -292,7 +292,10 @@ std::string ReplayControls::statusText() const {
   const int games = setup_.games != nullptr ? *setup_.games : 0;
   std::string text = "replay  game " + std::to_string(games + 1) + "  " + time + "  frame " +
                      std::to_string(frame);
-  if (control_.endFrame()) text += "/" + std::to_string(*control_.endFrame());
+  if (control_.endFrame()) {
+    text += '/';
+    text += std::to_string(*control_.endFrame());
+  }
   text += "  ";
   // A whole speed or a whole fraction as such, any other (from --speed) to three decimals, in the
   // recording's own way of writing numbers, whatever the locale. Speeds stay far below 2^63 (a
