@@ -9,9 +9,11 @@ import path from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http (not reached) and
-// 80,000 from disk; these are what the page reaches now, so that it does not grow unnoticed.
-export const kHttpBudget = 78662;
-export const kDiskBudget = 84639;
+// 80,000 from disk; these are what the page reaches now, so that it does not grow unnoticed, with
+// a few hundred bytes for what moves between builds of the same source (the folder it is built in,
+// the service worker's hashes).
+export const kHttpBudget = 78900;
+export const kDiskBudget = 84900;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
