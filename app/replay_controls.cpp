@@ -55,7 +55,7 @@ class ReplayControls::KeySink final : public console::InputSink {
 };
 
 ReplayControls::ReplayControls(console::Machine& frontend, SeekControl& control, Setup setup)
-    : inner_(frontend),
+    : ForwardingMachine(frontend),
       control_(control),
       setup_(setup),
       shownPerSecond_(setup.shown.framesPerSecond()),
@@ -80,13 +80,13 @@ void ReplayControls::present(const console::TextPage& page,
 void ReplayControls::flush() {
   if (!held_.due) return;
   held_.due = false;
-  inner_.present(*held_.page, held_.cursor, held_.border);
+  inner().present(*held_.page, held_.cursor, held_.border);
 }
 
 void ReplayControls::waitOnce() {
   flush();
   showStatus();
-  inner_.waitFrame();
+  inner().waitFrame();
   ++waits_;
 }
 
@@ -109,7 +109,7 @@ void ReplayControls::waitFrame() {
 
 void ReplayControls::readKeys(console::InputSink* sink, std::int64_t frame) {
   KeySink keys(*this, sink);
-  inner_.pollInput(keys, frame);
+  inner().pollInput(keys, frame);
 }
 
 void ReplayControls::pollInput(console::InputSink& sink, std::int64_t frame) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/replay_seeking.h"
+#include "console/forwarding_machine.h"
 #include "console/machine.h"
 #include "console/pace.h"
 #include "platform/note_line.h"
@@ -35,7 +36,7 @@ inline void noteGameOverFrame(std::vector<std::int64_t>& frames, int number, std
 // The line of the keys, shown at the start and on `?`.
 extern const char* const kReplayKeysLine;
 
-class ReplayControls final : public console::Machine {
+class ReplayControls final : public console::ForwardingMachine {
  public:
   struct Setup {
     console::Pace recorded;  // the replay's clock
@@ -55,9 +56,6 @@ class ReplayControls final : public console::Machine {
 
   ReplayControls(console::Machine& frontend, SeekControl& control, Setup setup);
 
-  void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
-  void disconnectTones() override { inner_.disconnectTones(); }
-  console::TimeOfDay startTime() override { return inner_.startTime(); }
   void present(const console::TextPage& page,
                const console::CursorState& cursor,
                int border) override;
@@ -66,17 +64,12 @@ class ReplayControls final : public console::Machine {
   // The line editor shows what it typed before it waits, and a tune before it blocks.
   void waitInput(console::InputSink& sink, std::int64_t frame) override {
     flush();
-    inner_.waitInput(sink, frame);
+    inner().waitInput(sink, frame);
   }
-  void tonesQueued() override { inner_.tonesQueued(); }
   void waitForTones(console::ToneSource& tones) override {
     flush();
-    inner_.waitForTones(tones);
+    inner().waitForTones(tones);
   }
-  void pollEnd(console::InputSink& sink, std::int64_t frame) override {
-    inner_.pollEnd(sink, frame);
-  }
-  void silence() override { inner_.silence(); }
 
   bool paused() const { return paused_; }
   double speed() const { return speed_; }  // times the recorded pace
@@ -98,7 +91,6 @@ class ReplayControls final : public console::Machine {
   void showStatus();
   std::int64_t shown() const;
 
-  console::Machine& inner_;
   SeekControl& control_;
   Setup setup_;
   double shownPerSecond_;

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/exit_status.h"
+#include "console/forwarding_machine.h"
 #include "game/game.h"
 #include "platform/replay/replay_machine.h"
 #include "platform/shared/locale_free_number.h"
@@ -100,7 +101,7 @@ class ReplaySeeker::Impl {
        SeekControl* control,
        std::optional<SeekPosition> at,
        bool stopAtTarget)
-      : lower_(*this, frontend), upper_(*this), control_(control), stopAtTarget_(stopAtTarget) {
+      : lower_(frontend), upper_(*this), control_(control), stopAtTarget_(stopAtTarget) {
     if (at) {
       target_ = Target{*at, true};
       lower_.quiet = true;
@@ -109,45 +110,35 @@ class ReplaySeeker::Impl {
 
   // The layer between the replay and the frontend: while a jump plays, nothing reaches the
   // frontend but its way out.
-  class Lower final : public console::Machine {
+  class Lower final : public console::ForwardingMachine {
    public:
-    Lower(Impl& engine, console::Machine& inner) : engine_(engine), inner_(inner) {}
-    void connectTones(console::ToneSource& tones) override { inner_.connectTones(tones); }
-    void disconnectTones() override { inner_.disconnectTones(); }
-    console::TimeOfDay startTime() override { return inner_.startTime(); }
+    explicit Lower(console::Machine& inner) : ForwardingMachine(inner) {}
     void present(const console::TextPage& page,
                  const console::CursorState& cursor,
                  int border) override {
       held_ = Held{&page, cursor, border};
-      if (!quiet) inner_.present(page, cursor, border);
+      if (!quiet) inner().present(page, cursor, border);
     }
     void waitFrame() override {
-      if (!quiet) inner_.waitFrame();
+      if (!quiet) inner().waitFrame();
     }
     void pollInput(console::InputSink& sink, std::int64_t frame) override {
-      if (!quiet) return inner_.pollInput(sink, frame);
+      if (!quiet) return inner().pollInput(sink, frame);
       // A signal or a closed window still ends the run while a long jump plays.
-      if (frame % 4096 == 0) inner_.pollEnd(sink, frame);
-    }
-    void waitInput(console::InputSink& sink, std::int64_t frame) override {
-      inner_.waitInput(sink, frame);
+      if (frame % 4096 == 0) inner().pollEnd(sink, frame);
     }
     void tonesQueued() override {
-      if (!quiet) inner_.tonesQueued();
+      if (!quiet) inner().tonesQueued();
     }
     void waitForTones(console::ToneSource& tones) override {
-      if (!quiet) return inner_.waitForTones(tones);
+      if (!quiet) return inner().waitForTones(tones);
       (void)tones.takeTone();
     }
-    void pollEnd(console::InputSink& sink, std::int64_t frame) override {
-      inner_.pollEnd(sink, frame);
-    }
-    void silence() override { inner_.silence(); }
 
     // The jump has reached its frame: the page held back is shown.
     void speakUp() {
       quiet = false;
-      if (held_.page != nullptr) inner_.present(*held_.page, held_.cursor, held_.border);
+      if (held_.page != nullptr) inner().present(*held_.page, held_.cursor, held_.border);
     }
 
     bool quiet = false;
@@ -158,8 +149,6 @@ class ReplaySeeker::Impl {
       console::CursorState cursor;
       int border = 0;
     };
-    [[maybe_unused]] Impl& engine_;
-    console::Machine& inner_;
     Held held_;
   };
 

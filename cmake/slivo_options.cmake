@@ -15,6 +15,20 @@ function(slivo_set_options target)
   endif()
 endfunction()
 
+# A module the program opens with dlopen (the SDL, capture and video modules), made of `ARGN`:
+# whole in itself, its one exported symbol the one the version script `symbols` names, everything
+# else hidden so that its copies of our code and the program's never meet, every symbol resolved at
+# link time. The console it may link is built position-independent for it.
+function(slivo_add_module target symbols)
+  set_target_properties(slivo_console PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(${target} MODULE ${ARGN})
+  target_link_options(${target} PRIVATE LINKER:--version-script=${symbols} LINKER:-z,defs)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${symbols})
+  set_target_properties(${target} PROPERTIES PREFIX "" POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  slivo_set_options(${target})
+endfunction()
+
 # Stops the configure when `option` is on but `found` is false, naming what to install.
 function(slivo_require option found what package)
   if(${option} AND NOT ${found})

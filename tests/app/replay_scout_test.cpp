@@ -16,6 +16,7 @@
 #include "platform/recording/recording_reader.h"
 #include "platform/shared/screen_dump.h"
 #include "tests/support/generated_recording.h"
+#include "tests/support/jumping_frontend.h"
 
 namespace {
 
@@ -24,61 +25,7 @@ using Kind = SeekPosition::Kind;
 
 constexpr std::int64_t kFrames = 30000;
 
-// A frontend that asks for one jump after another, from frame `first` on, each once the last has
-// landed, and keeps where each landed, its page and note, and how many times the engine looked
-// for the frontend's end while the jump played unseen (at every frame that is a multiple of 4096).
-class JumpingFrontend final : public console::Machine {
- public:
-  JumpingFrontend(app::SeekControl& control, std::vector<SeekPosition> jumps, std::int64_t first)
-      : control_(control), jumps_(std::move(jumps)), first_(first) {}
-
-  struct Landing {
-    std::int64_t frame = 0;
-    std::string dump;
-    std::string note;
-    bool operator==(const Landing&) const = default;
-  };
-  std::vector<Landing> landings;
-  std::vector<int> looks;  // per jump: the engine's looks for the end while it played
-  std::function<void()> beforeTheJumps;
-
-  console::TimeOfDay startTime() override { return {}; }
-  void present(const console::TextPage& page, const console::CursorState& cursor, int) override {
-    page_ = page;
-    cursor_ = cursor;
-  }
-  void waitFrame() override {}
-  void pollInput(console::InputSink&, std::int64_t frame) override {
-    if (asked_) {
-      landings.push_back({frame - 1, platform::screenDump(page_, cursor_), control_.note()});
-      looks.push_back(looks_);
-      asked_ = false;
-    }
-    if (frame - 1 < first_ || next_ == jumps_.size()) return;
-    if (next_ == 0 && beforeTheJumps) beforeTheJumps();
-    control_.jumpTo(jumps_[next_++]);
-    asked_ = true;
-    looks_ = 0;
-  }
-  void pollEnd(console::InputSink&, std::int64_t frame) override {
-    // A tune's end looks too, at any frame: only the jump's own looks are counted.
-    if (frame % 4096 == 0 && frame != lastLook_) ++looks_;
-    lastLook_ = frame;
-  }
-  void waitInput(console::InputSink&, std::int64_t) override {}
-  void waitForTones(console::ToneSource& tones) override { (void)tones.takeTone(); }
-
- private:
-  app::SeekControl& control_;
-  std::vector<SeekPosition> jumps_;
-  std::int64_t first_;
-  std::size_t next_ = 0;
-  bool asked_ = false;
-  int looks_ = 0;
-  std::int64_t lastLook_ = -1;
-  console::TextPage page_{};
-  console::CursorState cursor_{};
-};
+using slivo_test::JumpingFrontend;
 
 std::vector<std::int64_t> gameOverFrames(const std::string& text) {
   std::vector<std::int64_t> frames;

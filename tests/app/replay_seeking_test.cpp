@@ -14,6 +14,7 @@
 #include "platform/recording/recording_reader.h"
 #include "platform/shared/screen_dump.h"
 #include "tests/support/generated_recording.h"
+#include "tests/support/jumping_frontend.h"
 
 namespace {
 
@@ -45,53 +46,7 @@ std::string fullReplayDump(const std::string& text) {
   return platform::screenDump(result.page, result.cursor);
 }
 
-// A frontend whose controls ask for one jump after another, each once the last has landed, and
-// keep the page each landed on.
-class JumpingFrontend final : public console::Machine {
- public:
-  JumpingFrontend(app::SeekControl& control, std::vector<SeekPosition> jumps, std::int64_t first)
-      : control_(control), jumps_(std::move(jumps)), first_(first) {}
-
-  struct Landing {
-    std::int64_t frame = 0;
-    std::string dump;
-    std::string note;
-    std::int64_t askedAt = 0;  // the frame shown when the jump was asked for
-  };
-  std::vector<Landing> landings;
-
-  console::TimeOfDay startTime() override { return {}; }
-  void present(const console::TextPage& page, const console::CursorState& cursor, int) override {
-    page_ = page;
-    cursor_ = cursor;
-  }
-  void waitFrame() override {}
-  void pollInput(console::InputSink&, std::int64_t frame) override {
-    if (asked_) {
-      // The first control reading after the jump: the page shown is the frame it landed on.
-      landings.push_back(
-          {frame - 1, platform::screenDump(page_, cursor_), control_.note(), askedAt_});
-      asked_ = false;
-    }
-    if (frame - 1 >= first_ && next_ < jumps_.size()) {
-      control_.jumpTo(jumps_[next_++]);
-      asked_ = true;
-      askedAt_ = frame;  // taken up at the next control reading, with this frame played
-    }
-  }
-  void waitInput(console::InputSink&, std::int64_t) override {}
-  void waitForTones(console::ToneSource& tones) override { (void)tones.takeTone(); }
-
- private:
-  app::SeekControl& control_;
-  std::vector<SeekPosition> jumps_;
-  std::int64_t first_;
-  std::size_t next_ = 0;
-  bool asked_ = false;
-  std::int64_t askedAt_ = 0;
-  console::TextPage page_{};
-  console::CursorState cursor_{};
-};
+using slivo_test::JumpingFrontend;
 
 struct Jump {
   const char* what;

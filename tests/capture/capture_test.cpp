@@ -26,10 +26,9 @@
 #include "platform/vga/text_renderer.h"
 #include "platform/window/window_geometry.h"
 #ifdef SLIVO_HAVE_CAPTURE_GIF
-#include "tests/capture/gif_player.h"
-#endif
-#ifdef SLIVO_HAVE_CAPTURE_GIF
 #include <gif_lib.h>
+
+#include "tests/capture/gif_player.h"
 #endif
 #ifdef SLIVO_HAVE_CAPTURE_WAV
 #include <sndfile.h>

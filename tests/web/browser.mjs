@@ -154,6 +154,18 @@ export function controlVisibility() {
   };
 }
 
+// A page of `url` in `context`, once the program runs in it; `init`: scripts installed before it
+// loads. The page's uncaught errors gather in `errors`.
+export async function openRunningPage(context, url, init = []) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  for (const script of init) await page.addInitScript(script);
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  return { page, errors };
+}
+
 // The page's screen as codes and attributes, cell by cell.
 export const screenCells = (page) => page.evaluate(() => Array.from(window.slivoText()));
 

@@ -23,8 +23,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, recordPresents, fixTheClock, controlVisibility, screenCells,
-        assertScreenIsDump } = await import('./browser.mjs');
+const { serveSite, launchBrowser, openRunningPage, recordPresents, fixTheClock, controlVisibility,
+        screenCells, assertScreenIsDump } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to replay what the page recorded
@@ -44,14 +44,8 @@ after(async () => {
 });
 
 // A page of the game, running. `init`: scripts to install before the page loads.
-async function openGame({ context = browser.context, url = site.url, init = [] } = {}) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  for (const script of [recordPresents, ...init]) await page.addInitScript(script);
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.state === 'running');
-  return { page, errors };
+function openGame({ context = browser.context, url = site.url, init = [] } = {}) {
+  return openRunningPage(context, url, [recordPresents, ...init]);
 }
 
 // The colours of one cell (row, column 1-based) as 'RRGGBB' strings, most frequent first, in the
@@ -1023,9 +1017,10 @@ function decodePng(png) {
   return { width, at: (x, y) => hex([...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)]) };
 }
 
-// Waits until the screen shows the box (CSS pixels) with or without light grey in it.
+// Waits until the screen shows the box (CSS pixels) with or without light grey in it: the cursor
+// is held lit or dark by then (holdCursor), and the compositor has yet to show it.
 async function waitForGreyOnScreen(page, box, grey) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + 60000;
   for (;;) {
     const shot = decodePng(await page.screenshot({ clip: box }));
     let found = false;
@@ -1051,6 +1046,8 @@ test('the cursor blinks on a layer of its own over its cell, and the waiting pag
              durationMs: timing.duration, iterations: timing.iterations };
   });
   assert.deepEqual(blink, { count: 1, on: 'cursor', durationMs: 16000 / 70, iterations: Infinity });
+  // Nothing is to happen here, so there is no event to wait for: a slow machine can only make this
+  // prove less, never fail it.
   const presents = await page.evaluate(() => window.slivoTest.presents.length);
   await page.waitForTimeout(1000);
   assert.equal(await page.evaluate(() => window.slivoTest.presents.length), presents,

@@ -23,8 +23,8 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, recordPresents, fixTheClock, controlVisibility, assertScreenIsDump } =
-  await import('./browser.mjs');
+const { serveSite, launchBrowser, openRunningPage, recordPresents, fixTheClock, controlVisibility,
+        assertScreenIsDump } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;  // the native program, to verify and replay what was kept
@@ -54,14 +54,8 @@ function collectNotices() {
 }
 
 // A page of the game in `context`, running. `init`: scripts to install before the page loads.
-async function openGame(context, init = [], url = site.url) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  for (const script of [collectNotices, ...init]) await page.addInitScript(script);
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.state === 'running');
-  return { page, errors };
+function openGame(context, init = [], url = site.url) {
+  return openRunningPage(context, url, [collectNotices, ...init]);
 }
 
 // Answers the question (the line editor waits for it) with N, Enter, and plays on without a key
@@ -285,7 +279,7 @@ test('a store that fails is told on the page, and the game goes on', async (t) =
     // The game goes on: a key at the game over starts the next game, whose screen has no SEI MORTO.
     const seiMorto = () => page.evaluate(() =>
       String.fromCharCode(...Array.from(window.slivoText()).filter((_, i) => i % 2 === 0)).includes('SEI MORTO'));
-    const deadline = Date.now() + 30000;
+    const deadline = Date.now() + kLongMs;
     while (await seiMorto()) {
       assert.ok(Date.now() < deadline, `${c.what}: the next game did not start`);
       await page.keyboard.press('G');

@@ -18,7 +18,7 @@ try {
   console.log('skipped: the browser test needs playwright-core (npm ci --prefix tests/web)');
   process.exit(77);
 }
-const { serveSite, launchBrowser, assertScreenIsDump } = await import('./browser.mjs');
+const { serveSite, launchBrowser, openRunningPage, assertScreenIsDump } = await import('./browser.mjs');
 
 const kSite = process.env.SLIVO_WEB_SITE;
 const kNativeSlivo = process.env.SLIVO;
@@ -89,11 +89,7 @@ async function playMoves(page, moves) {
 }
 
 test('the viewer: keys, buttons and the slider land where a full replay is, frame for frame', async () => {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(site.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  const { page, errors } = await openRunningPage(browser.context, site.url);
   assert.equal(await page.isVisible('#viewer'), false, 'no bar in a live game');
 
   await page.setInputFiles('#file', kRecording);
