@@ -7,6 +7,11 @@ if(SLIVO_SANITIZE)
   add_link_options(-fsanitize=${SLIVO_SANITIZE})
 endif()
 
+# The source files' names the program carries (the error reports' callers) are relative to the
+# project, so that the program and the page hold nothing of the folder they were built in and come
+# out the same from any folder.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 function(slivo_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                            -Wno-sign-conversion)
