@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "app/verify.h"
 #include "console/console.h"
@@ -43,6 +44,7 @@ Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
   std::optional<platform::StreamLineSink> lines;
   if (record != nullptr) session.record = &lines.emplace(*record);
   Outcome run;
@@ -218,6 +220,7 @@ TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
     platform::HeadlessFrontend headless;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(script);
+    session.watching = app::makeReplayStack;
     platform::StreamLineSink lines(out);
     session.record = &lines;
     session.recordName = "run.rec";
