@@ -19,6 +19,9 @@ int main() {
   // A page has no process to end: when the program ends, the page keeps its last picture, says
   // so, and starts a fresh run when asked.
   for (;;) {
+    // A recording already there (handed over as the page loaded) is watched first, before a run
+    // that would be kept only to be ended at its first frame.
+    if (!app::web::offeredPace() && slivo_web_replay_offered() != 0) app::web::takeOffered();
     app::Session session;
     const std::optional<console::Pace> watchedPace = app::web::offeredPace();
     const bool replaying = watchedPace.has_value();

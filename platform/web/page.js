@@ -391,12 +391,13 @@
     share(window.slivoRecording);
   });
   // The best games' list (kept_games.js) watches, saves and shares the same way.
-  // Watching a kept game must also work offline later: once the page first has a kept game, the
-  // service worker is asked to keep the full module too. Not before, so that a first visit to
-  // play fetches none of it; the worker's install keeps only what a first visit loads.
+  // Watching a kept game must also work offline later: once the page first has a kept game (or
+  // runs the full module, which the browser then has at hand), the service worker is asked to keep
+  // the full module too. Not before, so that a first visit to play fetches none of it; the
+  // worker's install keeps only what a first visit loads.
   let viewerKept = false;
   function keepViewer() {
-    if (viewerKept || full || fromDisk || !('serviceWorker' in navigator)) return;
+    if (viewerKept || fromDisk || !('serviceWorker' in navigator)) return;
     viewerKept = true;
     navigator.serviceWorker.ready.then(function(registration) {
       registration.active.postMessage('slivo-keep-viewer');
@@ -420,7 +421,10 @@
     });
     navigator.serviceWorker.register('service_worker.js')
         .then(function() { return navigator.serviceWorker.ready; })
-        .then(function() { body.dataset.offline = 'ready'; })
+        .then(function() {
+          body.dataset.offline = 'ready';
+          if (full) keepViewer();
+        })
         .catch(function(error) { console.warn('no offline copy: ' + error); });
   }
   window.Module.onRuntimeInitialized = keepOffline;

@@ -88,6 +88,11 @@ async function listed(page) {
     rows.map((row) => Array.from(row.cells).slice(0, 5).map((cell) => cell.textContent)));
 }
 
+// Which of the two modules the page loaded, the player's or the full one's.
+const loadedModules = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+    .map((entry) => new URL(entry.name).pathname.split('/').pop())
+    .filter((name) => /^slivo(_viewer)?\.(js|wasm)$/.test(name)).sort());
+
 // Writes `text` into the test's folder as `name`.
 async function saved(name, text) {
   const file = path.join(folder, name);
@@ -109,6 +114,12 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
 
   await playToGameOver(page);
   const [run] = await storedRuns(page, (runs) => runs.length === 1 && runs[0].games.length === 1);
+  // With a game kept, the worker keeps the module that watches too, so that Watch works offline;
+  // the page itself still runs the player.
+  await page.waitForFunction(async () => Boolean(await caches.match('slivo_viewer.js')) &&
+                                         Boolean(await caches.match('slivo_viewer.wasm')),
+                             null, { timeout: kLongMs });
+  assert.deepEqual(await loadedModules(page), ['slivo.js', 'slivo.wasm']);
   const [game] = run.games;
   assert.equal(game.number, 1);
   assert.match(game.length, /^\d\d:\d\d$/);
@@ -139,10 +150,14 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
   assert.equal(inflateRawSync(Buffer.from(data, 'base64url')).toString(), reloaded.text);
   await listed(page);
 
-  // Watch: the viewer replays the kept run to its end.
+  // Watch: the viewer replays the kept run to its end, the page reloaded into the full module;
+  // the run being played as it left is kept, as when a page is hidden.
+  const before = (await storedRuns(page)).length;
   await page.click(button('Watch'));
   assert.equal(await page.isVisible('#kept'), false, 'the list makes way for the game');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: kLongMs });
+  assert.deepEqual(await loadedModules(page), ['slivo_viewer.js', 'slivo_viewer.wasm']);
+  assert.equal((await storedRuns(page)).length, before + 1, 'the run left for the viewer is kept');
   assert.deepEqual(errors, []);
   if (!kNativeSlivo) {
     t.skip('SLIVO names no native program to verify and replay with');

@@ -4,7 +4,7 @@
 // installs), and what a page opened from disk loads (the page, its script, the player with its
 // WebAssembly inside a script, the icon), each file counted gzipped at level 9; and the same for a
 // visit that watches, which loads the full module as well (over http the worker still keeps the
-// player) or instead (from disk). Exits 1 over budget.
+// player) or instead (from disk). Exits 1 over budget, or when the player holds what watches.
 //   node tests/web/page_budget.mjs SITE_DIR
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -94,6 +94,18 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     const over = sizes[key].gzipBytes > limit;
     ok &&= !over;
     console.log(`${what}: ${sizes[key].gzipBytes} bytes gzipped (budget ${limit}${over ? ', OVER' : ''}): ${files}`);
+  }
+  // The player links none of the watching: the page's functions that only the viewer and the
+  // recordings it is handed call are in the full module's glue alone.
+  const kWatching = ['_slivo_web_take_replay', '_slivo_web_viewer', '_slivo_web_take_seek'];
+  for (const [file, watches] of [['slivo.js', false], ['slivo_viewer.js', true]]) {
+    const glue = readFileSync(path.join(siteDir, file), 'utf8');
+    for (const name of kWatching) {
+      if (glue.includes(`function ${name}(`) !== watches) {
+        ok = false;
+        console.log(`${file} ${watches ? 'lacks' : 'has'} ${name}, which only the module that watches calls`);
+      }
+    }
   }
   const viewer = sizes.viewer;
   console.log(`the full module: ${viewer.bytes} bytes, ${viewer.gzipBytes} gzipped, ` +
