@@ -110,6 +110,7 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   // is committed at once, and the next store prunes.
   function store(record, leaving) {
     return transact('readwrite', function(runs, out, transaction) {
+      transaction.addEventListener('complete', viewerWanted);
       const put = runs.put(record);
       if (leaving && transaction.commit) transaction.commit();
       put.onsuccess = function() {
@@ -144,7 +145,6 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
       if (current.id !== undefined) record.id = current.id;  // known once its first store is done
       return store(record, leaving === true).then(function(id) {
         current.id = id;
-        viewerWanted();
         show();
       });
     }).catch(function(error) {

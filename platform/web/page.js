@@ -20,8 +20,9 @@
   const kHandedItem = 'slivo.watch';
   let handed = null;
   try {
-    handed = JSON.parse(sessionStorage.getItem(kHandedItem));
-    sessionStorage.removeItem(kHandedItem);
+    const item = sessionStorage.getItem(kHandedItem);
+    sessionStorage.removeItem(kHandedItem);  // watched once: a reload after it plays
+    handed = JSON.parse(item);
   } catch (error) {
     // A page without storage has nothing handed over.
   }

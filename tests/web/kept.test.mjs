@@ -201,14 +201,18 @@ test('a run put away or closed mid-game keeps what it has recorded so far', asyn
   }
 });
 
-test('offline, the page still lists the games it keeps', async (t) => {
+test('offline, the page still lists the games it keeps, and watches them', async (t) => {
   const own = await serveSite(kSite);  // an origin of its own, for a service worker of its own
   t.after(() => own.close());
   const context = await browser.newContext();
   t.after(() => context.close());
   let { page } = await openGame(context, [], own.url);
   await page.waitForFunction(() => document.body.dataset.offline === 'ready');
-  await page.evaluate((run) => window.slivoKept.store(run), seeded(Date.now(), 70));
+  const quit = await readFile(new URL('../golden/quit.rec', import.meta.url), 'utf8');
+  await page.evaluate((run) => window.slivoKept.store(run), { ...seeded(Date.now(), 70), text: quit });
+  // The worker keeps the module that watches once a game is kept.
+  await page.waitForFunction(async () => Boolean(await caches.match('slivo_viewer.wasm')), null,
+                             { timeout: kLongMs });
   await page.close();
 
   own.close();
@@ -216,6 +220,10 @@ test('offline, the page still lists the games it keeps', async (t) => {
   let errors;
   ({ page, errors } = await openGame(context, [], own.url));
   assert.deepEqual((await listed(page)).map((row) => row.slice(0, 3)), [['1', '70', '50']]);
+  await page.click('#kept-rows tr:first-child button:text("Watch")');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: kLongMs });
+  assert.equal(await page.textContent('#status'), 'The game has ended.');
+  assert.deepEqual(await loadedModules(page), ['slivo_viewer.js', 'slivo_viewer.wasm']);
   assert.deepEqual(errors, []);
 });
 
