@@ -52,7 +52,9 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/console/clock.cpp
 # must be named here too: a watched recording adds the seeking's run (the game run again from a
 # kept state at a jump) and its layers' frame and tone waits and control readings, and the
 # controls', whose pause waits inside the control reading; the page's viewer forwards the waits
-# (console::ForwardingMachine). A replay's line editor takes its keys from the file.
+# (console::ForwardingMachine). A replay's line editor takes its keys from the file. The player
+# takes the first list alone (the link warns of a pattern that matches nothing); the seeking's run
+# ends up inlined into the replay stack's (app/replay_stack.cpp), which is named in its place.
 set(_slivo_web_waits
     main dynCall_* legalstub* legalfunc* app::runSession* game::runProgram*
     game::SkierGame::* console::Console::frame* console::Console::readLine*

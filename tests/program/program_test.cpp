@@ -284,6 +284,23 @@ TEST(ProgramTest, PastesRecordWhatTheGameReceivedAndReplayExactly) {
   EXPECT_EQ(again.dump, platform::screenDump(result.page, result.cursor));
 }
 
+// A program that links no replay (the page's player) refuses a recording handed to it rather than
+// playing the game as if live, and writes nothing.
+TEST(ProgramTest, AReplayWithNothingToWatchItWithIsRefusedUnplayed) {
+  platform::HeadlessFrontend headless;
+  app::Session session;
+  session.replay =
+      platform::RecordingReader::fromText(slivo_test::generatedRecording(100, 11, false));
+  std::ostringstream written;
+  platform::StreamLineSink lines(written);
+  session.record = &lines;
+  const app::SessionResult result = app::runSession(headless, std::move(session));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.message, "slivo: this program plays no recordings");
+  EXPECT_EQ(result.frames, 0);
+  EXPECT_EQ(written.str(), "");
+}
+
 TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {
   std::string script = "slivo-recording 1\nclock 00:00:00.00\nkey 0 N\nkey 0 \\r\n";
   for (int frame = 50; frame < 3000; frame += 50)
