@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/capture/capture_machine.h"
@@ -146,6 +147,7 @@ ExportResult exportRecording(const ExportRequest& request) {
   {
     Session session;
     session.replay = open(refusal);
+    session.watching = app::makeReplayStack;
     if (!session.replay) return refusal;
     session.replay->readHeader();
     platform::HeadlessFrontend frontend(session.replay->pace());
@@ -209,6 +211,7 @@ ExportResult exportRecording(const ExportRequest& request) {
 
   Session session;
   session.replay = open(refusal);
+  session.watching = app::makeReplayStack;
   if (!session.replay) return fail(refusal.status, refusal.message);
   session.replay->readHeader();
   platform::CaptureMachine machine(session.replay->pace(), span, capture.needs, *capture.sink,

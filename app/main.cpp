@@ -22,6 +22,7 @@
 #include "app/link.h"
 #include "app/options.h"
 #include "app/process_start.h"
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "app/verify.h"
 #include "console/error_report.h"
@@ -225,6 +226,7 @@ Outcome run(const Options& o) {
       if (!text) return {console::kExitRefused, "slivo: " + error};
       session.replay = std::make_unique<platform::RecordingReader>(
           std::make_unique<platform::TextSource>(std::move(*text)), "the link");
+      session.watching = app::makeReplayStack;
       if (!session.replay->readHeader()) {
         return {console::kExitRefused, "slivo: the link: " + session.replay->error().text()};
       }
@@ -232,6 +234,7 @@ Outcome run(const Options& o) {
       const std::optional<std::string> kept = keptFile(*o.playFile, refusal, keptGameStart);
       if (refusal.status != 0) return refusal;
       session.replay = open(kept.value_or(*o.playFile), refusal, o.follow);
+      session.watching = app::makeReplayStack;
       if (!session.replay) return refusal;
     }
     // A file's end line is read from its tail, so that the replay's keys know the last frame from

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   platform::RecordingError fault;
   app::Session session;
   session.replay = platform::RecordingReader::open(*options->playFile, fault);
+  session.watching = app::makeReplayStack;
   if (!session.replay) {
     std::fprintf(stderr, "slivo: %s: %s\n", platform::quoted(*options->playFile).c_str(),
                  fault.text().c_str());

@@ -4,15 +4,12 @@
 
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "console/console.h"
 #include "console/exit_status.h"
 #include "console/forwarding_machine.h"
 #include "game/game.h"
 #include "platform/replay/recording_machine.h"
-#include "platform/replay/replay_machine.h"
-#include "platform/shared/quoted_text.h"
 
 namespace app {
 namespace {
@@ -54,58 +51,20 @@ class QuestionWatch final : public console::ForwardingMachine {
 }  // namespace
 
 SessionResult runSession(console::Machine& frontend, Session session) {
-  // The pace and the settings come from the header: read it, if the caller has not. A fault in it
-  // is the replay's to report, as for any other line.
-  if (session.replay) session.replay->readHeader();
-  // A replay's clock runs at the recorded pace, whatever pace the frontend shows it at.
-  const console::Pace pace = session.replay ? session.replay->pace() : session.pace;
-  // Nor does a replay take anything that changes play from the command line.
-  const game::Settings settings = session.replay ? session.replay->settings() : session.settings;
-
+  SessionResult result;
   // Bottom up: the frontend, the replay feeding it its input, the recorder writing what reaches
   // the console, so that a replay that is recorded again writes the same file.
-  SessionResult result;
-  console::Machine* top = &frontend;
-  // The viewer's keys sit right above the frontend, below everything a jump holds back.
-  std::unique_ptr<console::Machine> controls;
-  std::vector<std::int64_t> gameOverFrames;  // [N]: the frame game over N began at
-  const bool withControls = session.controls != nullptr && session.seeking != nullptr &&
-                            session.replay && session.record == nullptr;
-  const bool seeking =
-      session.replay && session.record == nullptr && (session.at || session.seeking != nullptr);
-  // The scout's time comes from the frontend's waits, below everything that holds them back.
-  std::unique_ptr<ScoutingWaits> scoutingWaits;
-  if (seeking && session.seeking != nullptr && session.scout) {
-    scoutingWaits = session.scout(*top, std::move(session.scoutSetup));
-    top = scoutingWaits.get();
+  std::unique_ptr<ReplayStack> replay;
+  if (session.replay && session.watching == nullptr) {
+    result.status = console::kExitRefused;
+    result.message = "slivo: this program plays no recordings";
+    return result;
   }
-  if (withControls) {
-    ReplayControls::Setup setup;
-    setup.recorded = pace;
-    setup.shown = session.shownPace;
-    setup.startPaused = session.at.has_value() && session.pauseAtSeek;
-    setup.games = &result.games;
-    setup.gameOverFrames = &gameOverFrames;
-    setup.status = session.statusLine;
-    controls = session.controls(*top, *session.seeking, setup);
-    top = controls.get();
-  }
-  std::unique_ptr<platform::ReplayMachine> replay;
+  if (session.replay) replay = session.watching(frontend, session, result);
+  console::Machine* top = replay ? &replay->top() : &frontend;
+  const console::Pace pace = replay ? replay->pace() : session.pace;
+  const game::Settings settings = replay ? replay->settings() : session.settings;
   std::unique_ptr<platform::RecordingMachine> recorder;
-  // Seeking goes around the replay; a recorder writes what is played once, so it goes without.
-  std::unique_ptr<ReplaySeeker> seeker;
-  if (session.seeking != nullptr && session.knownEnd && !session.seeking->endFrame())
-    session.seeking->metEnd(*session.knownEnd);
-  if (seeking) {
-    seeker = std::make_unique<ReplaySeeker>(*top, session.seeking, session.at, session.stopAtSeek);
-    top = &seeker->lower();
-  }
-  if (session.replay) {
-    replay = std::make_unique<platform::ReplayMachine>(*top, std::move(session.replay));
-    top = seeker ? &seeker->upper(*replay) : replay.get();
-  }
-  if (scoutingWaits)
-    scoutingWaits->follow(replay->reader(), *seeker, controls ? &gameOverFrames : nullptr);
   if (session.record != nullptr) {
     recorder = std::make_unique<platform::RecordingMachine>(
         *top, *session.record, pace, std::move(session.recordName), settings);
@@ -122,7 +81,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
   hooks.onGameOver = [&](const game::GameState& state) {
     if (recorder) recorder->writeCheck(console.framesPlayed(), console.page());
     ++result.games;
-    if (controls) noteGameOverFrame(gameOverFrames, result.games, console.framesPlayed());
+    if (replay) replay->gameOver(result.games, console.framesPlayed());
     if (session.onGameOver) {
       session.onGameOver(GameOver{result.games, console.framesPlayed(), state.tick, state.score},
                          state);
@@ -136,7 +95,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
     };
   }
   try {
-    if (seeker) seeker->run(console, pace, settings, hooks, result.games);
+    if (replay) replay->run(console, hooks, result.games);
     game::runProgram(console, settings, hooks);
   } catch (const console::ProgramEnd& end) {
     result.status = end.status;
@@ -151,23 +110,7 @@ SessionResult runSession(console::Machine& frontend, Session session) {
       result.message += (result.message.empty() ? "" : "\n") + *failure;
     }
   }
-  if (replay && result.status != console::kExitDiverged && !replay->reader().failed()) {
-    if (auto diverged = replay->verifyAtEnd(console.framesPlayed(), console.page())) {
-      result.status = console::kExitDiverged;
-      result.message = *diverged;
-    }
-  }
-  if (replay && result.status == console::kExitEnded) {
-    if (auto malformed = replay->readToTheEnd()) {
-      result.status = console::kExitRefused;
-      result.message = *malformed;
-    }
-  }
-  if (replay && !replay->reader().warning().empty()) {
-    const std::string& name = replay->reader().name();
-    result.warning = "slivo: " + (name.empty() ? "" : platform::quoted(name) + ": ") +
-                     replay->reader().warning();
-  }
+  if (replay) replay->finish(console, result);
   result.frames = console.framesPlayed();
   result.page = console.page();
   result.cursor = console.cursor();

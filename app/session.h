@@ -22,7 +22,43 @@
 #include "platform/recording/recording_reader.h"
 #include "platform/recording/recording_writer.h"
 
+namespace console {
+class Console;
+}
+namespace game {
+struct Hooks;
+}
+
 namespace app {
+
+struct Session;
+struct SessionResult;
+
+// What a run stacks for a replay, built by Session::watching over the frontend: the replay's
+// reader, and as the session asks, the scout, the controls, the seeking and the replay machine.
+class ReplayStack {
+ public:
+  virtual ~ReplayStack() = default;
+  // From the recording's header: its pace and what it plays with.
+  virtual const console::Pace& pace() const = 0;
+  virtual const game::Settings& settings() const = 0;
+  // The machine at the top of it, for the recorder (or the console) to sit on.
+  virtual console::Machine& top() = 0;
+  // Game over `games` began at `frame`.
+  virtual void gameOver(int games, std::int64_t frame) = 0;
+  // With the seeking, runs the game to its end from where it has it start, leaving only by
+  // console::ProgramEnd as the program does; else returns at once, for the program's own run.
+  virtual void run(console::Console& console, const game::Hooks& hooks, int& games) = 0;
+  // Once the game has ended: what the replay has left to say (a divergence, a malformed rest, a
+  // cut-off last line) into `result`.
+  virtual void finish(const console::Console& console, SessionResult& result) = 0;
+};
+
+// Makes the stack for `session`'s replay (makeReplayStack of replay_stack.h), taking the reader
+// and the parts it needs from the session; `result` lives as long as the run.
+using ReplayStackFactory = std::unique_ptr<ReplayStack> (*)(console::Machine& frontend,
+                                                            Session& session,
+                                                            SessionResult& result);
 
 // A game that has just ended, at its game over.
 struct GameOver {
@@ -36,6 +72,9 @@ struct Session {
   // Replayed over the frontend, which then only shows the run; the game takes its pace. Its header
   // has been read; the rest is read as the replay goes.
   std::unique_ptr<platform::RecordingReader> replay;
+  // Builds what a replay is played through; a program that never watches sets none and links
+  // none of it, and a replay handed to it ends the run (status 2).
+  ReplayStackFactory watching = nullptr;
   // Every input is written here as it happens (a recording), or nowhere. A write that fails ends
   // the run with platform::console::kExitRecordingFailed and a message naming recordName.
   platform::LineSink* record = nullptr;

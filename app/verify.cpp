@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/error_report.h"
 #include "console/exit_status.h"
@@ -92,6 +93,7 @@ Verification verifyRecording(std::unique_ptr<platform::RecordingReader> recordin
   };
   Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
   std::int32_t highest = 0;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
     highest = std::max(highest, over.score);

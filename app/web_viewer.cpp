@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/web/web_bridge.h"
@@ -27,6 +28,7 @@ std::int64_t replayEndFrame(std::string text, console::Machine& frontend) {
   Session session;
   session.replay = std::make_unique<platform::RecordingReader>(
       std::make_unique<platform::TextSource>(std::move(text)));
+  session.watching = app::makeReplayStack;
   session.at = SeekPosition{SeekPosition::Kind::kEnd, 0};
   session.stopAtSeek = true;
   Unseen unseen(frontend);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   app::Session session;
   const console::Pace pace = reader->pace();
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   platform::HeadlessFrontend frontend(pace);
   const app::SessionResult result = app::runSession(frontend, std::move(session));
   if (result.status == console::kExitRefused || result.status == console::kExitDiverged) {

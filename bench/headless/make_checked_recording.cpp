@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   platform::HeadlessFrontend headless(reader->pace());
   app::Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   platform::StreamLineSink out(std::cout);
   session.record = &out;
   session.recordName = "stdout";

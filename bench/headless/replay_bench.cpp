@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
   const app::SessionResult run = app::runSession(headless, std::move(session));
   const int games = run.games;
   const double seconds =

@@ -18,6 +18,7 @@
 
 #include "app/replay_scout.h"
 #include "app/replay_seeking.h"
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/machine.h"
 #include "platform/recording/recording_reader.h"
@@ -98,6 +99,7 @@ bool replay(std::unique_ptr<platform::RecordingReader> reader,
             Scouted& scouted) {
   app::Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   session.seeking = &frontend.control();
   app::ReplayScout* made = nullptr;
   if (scout) {

@@ -22,6 +22,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdint>
 #include <cstdio>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/headless/headless_frontend.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
 
   std::int64_t longestPasses = 0;
   std::int32_t bestScore = 0;

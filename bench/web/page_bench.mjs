@@ -7,7 +7,7 @@
 // median of RUNS runs (3) of SECONDS (12) of wall time.
 // Needs tests/web's packages (npm ci --prefix tests/web) and chromium on PATH.
 import { serveSite, launchBrowser } from '../../tests/web/browser.mjs';
-import { budget, kHttpBudget, kDiskBudget } from '../../tests/web/page_budget.mjs';
+import { budget, kHttpBudget, kDiskBudget, kWatchHttpBudget, kWatchDiskBudget } from '../../tests/web/page_budget.mjs';
 
 const [siteDir, secondsText = '12', viewportText = '1920x1080', runsText = '3'] =
     process.argv.slice(2);
@@ -128,12 +128,17 @@ try {
     firstVisit: { fetchedBytes, neededBytes, ratio: fixed(fetchedBytes / neededBytes, 3), served: firstVisitServed },
     http: sizes.http,
     disk: sizes.disk,
+    // The full module, loaded only by a page with something to watch, and what such a visit loads.
+    viewer: sizes.viewer,
+    watchHttp: sizes.watchHttp,
+    watchDisk: sizes.watchDisk,
   };
   console.log(JSON.stringify(result, null, 2));
   const ok = Math.abs(result.framesPerSecond - result.targetFramesPerSecond) < 0.2 &&
              result.playingBusyPercent <= kPlayingBusyTarget && result.idleBusyPercent <= kIdleBusyTarget &&
              result.firstVisit.ratio <= 1.05 && sizes.http.gzipBytes <= kHttpBudget &&
-             sizes.disk.gzipBytes <= kDiskBudget;
+             sizes.disk.gzipBytes <= kDiskBudget && sizes.watchHttp.gzipBytes <= kWatchHttpBudget &&
+             sizes.watchDisk.gzipBytes <= kWatchDiskBudget;
   console.log(ok ? 'within targets' : 'OUTSIDE TARGETS');
   process.exitCode = ok ? 0 : 1;
 } finally {

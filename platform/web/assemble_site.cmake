@@ -25,9 +25,10 @@ endif()
 configure_file(${REPO}/LICENSE ${SITE}/LICENSE.txt COPYONLY)
 configure_file(${REPO}/COPYING ${SITE}/COPYING.txt COPYONLY)
 configure_file(${REPO}/platform/vga/FONT.md ${SITE}/FONT.txt COPYONLY)
-# What the offline copy keeps: all that the page plays with. Not slivo_wasm.js, the same
-# WebAssembly for a page opened from disk, where no service worker runs; nor the licence texts,
-# which the page only links to.
+# What the offline copy keeps as it installs: all that a first visit loads to play. Not the
+# scripts of the WebAssembly for a page opened from disk, where no service worker runs; nor the
+# licence texts, which the page only links to. The full module, which only a page with something
+# to watch loads, is kept as it is first fetched (service_worker.js).
 # The icons come first (web_targets.cmake); a site without them still works.
 # index.html is kept as the folder, './', its other name.
 set(files page.js kept_games.js slivo.js slivo.wasm manifest.webmanifest)
@@ -49,6 +50,15 @@ foreach(file ${files} icon-32.png icon-192.png icon-512.png LICENSE.txt COPYING.
     continue()
   endif()
   string(APPEND SLIVO_CACHED_FILES ", ['${file}', '${hash}']")
+endforeach()
+set(SLIVO_LATER_FILES "")
+foreach(file slivo_viewer.js slivo_viewer.wasm)
+  file(SHA256 ${SITE}/${file} hash)
+  string(APPEND contents "${file} ${hash}\n")
+  if(SLIVO_LATER_FILES)
+    string(APPEND SLIVO_LATER_FILES ", ")
+  endif()
+  string(APPEND SLIVO_LATER_FILES "['${file}', '${hash}']")
 endforeach()
 string(SHA256 digest "${contents}")
 string(SUBSTRING ${digest} 0 16 digest)

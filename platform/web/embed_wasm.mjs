@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Writes the program's WebAssembly as a script that hands it to the program's loader, for a page
-// opened from disk, which may fetch no .wasm. In hexadecimal rather than base64: each byte stays
-// two whole characters, so gzip finds the module's repeats and the script packs some 13 % smaller.
+// Writes a module's WebAssembly as a script, for a page opened from disk, which may fetch no
+// .wasm: gzipped (level 9) and in base64, which page.js unpacks with the browser's
+// DecompressionStream before the module's own script runs. Packed here, the script is some 11 %
+// smaller gzipped again than the module in hexadecimal, which gzip alone had to squeeze.
 //   node embed_wasm.mjs slivo.wasm slivo_wasm.js
 import { readFileSync, writeFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 
 const [wasmFile, scriptFile] = process.argv.slice(2);
-const hex = readFileSync(wasmFile).toString('hex');
+const packed = gzipSync(readFileSync(wasmFile), {level: 9}).toString('base64');
 writeFileSync(scriptFile,
-    '// The program\'s WebAssembly, for a page opened from disk (built from slivo.wasm).\n' +
-    'window.Module.wasmBinary = (function(hex) {\n' +
-    '  const bytes = new Uint8Array(hex.length / 2);\n' +
-    '  for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);\n' +
-    '  return bytes;\n' +
-    `})('${hex}');\n`);
+    '// The program\'s WebAssembly gzipped, for a page opened from disk (built from ' +
+    wasmFile.replace(/^.*[\\/]/, '') + ').\n' +
+    `window.slivoPackedWasm = '${packed}';\n`);

@@ -45,6 +45,10 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   let soFar = null;    // the recording of the run being played so far, from the program
   let run = null;      // the run being played: {started, games, id once stored}
   let queue = Promise.resolve();  // the stores, one after another
+  // Once a game is kept, its Watch is to work offline too (page.js).
+  const viewerWanted = function() {
+    if (page()) page().keepViewer();
+  };
 
   const describe = function(error) {
     return error ? (error.name || 'Error') + (error.message ? ': ' + error.message : '') :
@@ -65,6 +69,8 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   }).then(function(db) {
     opener.hidden = false;
     window.dispatchEvent(new Event('slivo-layout'));
+    const probe = db.transaction(kRuns, 'readonly').objectStore(kRuns).count();
+    probe.onsuccess = function() { if (probe.result > 0) viewerWanted(); };
     return db;
   }, function(error) {
     say('Games are not kept on this page: the browser\'s storage cannot be opened (' +
@@ -104,6 +110,7 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   // is committed at once, and the next store prunes.
   function store(record, leaving) {
     return transact('readwrite', function(runs, out, transaction) {
+      transaction.addEventListener('complete', viewerWanted);
       const put = runs.put(record);
       if (leaving && transaction.commit) transaction.commit();
       put.onsuccess = function() {

@@ -14,10 +14,26 @@
 
   // --- Loading, and failures in words ---
 
+  // Which module the page runs: the player (slivo.js), or, when it opens with something to
+  // watch (a game's link, or a recording a player's page handed over as it reloaded), the full
+  // one (slivo_viewer.js), which watches too. A first visit to play loads none of the viewer.
+  const kHandedItem = 'slivo.watch';
+  let handed = null;
+  try {
+    const item = sessionStorage.getItem(kHandedItem);
+    sessionStorage.removeItem(kHandedItem);  // watched once: a reload after it plays
+    handed = JSON.parse(item);
+  } catch (error) {
+    // A page without storage has nothing handed over.
+  }
+  const full = handed !== null || /^#r=/.test(location.hash);
+  const program = full ? 'slivo_viewer' : 'slivo';
+
   function fail(what) {
     body.dataset.state = 'failed';
     status.textContent = 'The game could not start: ' + what + '. ' +
-        (fromDisk ? 'Keep index.html and slivo.js (and slivo_wasm.js) together in one folder, or ' +
+        (fromDisk ? 'Keep index.html and slivo.js (and slivo_wasm.js, slivo_viewer.js, ' +
+                        'slivo_viewer_wasm.js) together in one folder, or ' +
                         'serve the folder with a web server (for example: python3 -m http.server ' +
                         '-d FOLDER).'
                   : 'Reload the page to try again.');
@@ -239,7 +255,21 @@
   });
 
   // The program takes the recording at its next look (slivo_web.js) and replays it as a new run.
+  // The player has no viewer: it hands the recording over to the full module and reloads into it
+  // (a run being played is kept as the page is hidden, kept_games.js).
   function offer(text, name) {
+    if (!full) {
+      try {
+        sessionStorage.setItem(kHandedItem, JSON.stringify({text: text, name: name}));
+      } catch (error) {
+        say(name + ' cannot be watched here: the browser would not hand it to the viewer (' +
+            (error && error.name ? error.name : error) + '). Serve it as a link, or try a ' +
+            'shorter recording.');
+        return;
+      }
+      location.reload();
+      return;
+    }
     window.slivoOffered = {text: text, name: name};
     window.dispatchEvent(new Event('slivo-offer'));
   }
@@ -300,11 +330,19 @@
   function openLink() {
     const found = /^#r=(.*)$/.exec(location.hash);
     if (!found) return;
+    if (!full) {
+      location.reload();  // the link opens the full module
+      return;
+    }
     fromLink(found[1]).then(function(text) { offer(text, 'the link'); }, function(error) {
       say('This link holds no game to watch: ' + error.message + '.');
     });
   }
-  openLink();
+  if (handed) {
+    offer(handed.text, handed.name);
+  } else {
+    openLink();
+  }
   window.addEventListener('hashchange', openLink);
 
   // A link that downloads a recording as `name`.slivo (by default after the time now); its URL is
@@ -354,7 +392,21 @@
     share(window.slivoRecording);
   });
   // The best games' list (kept_games.js) watches, saves and shares the same way.
-  window.slivoPage = {offer: offer, share: share, fileLink: fileLink, say: say, stamp: stamp};
+  // Watching a kept game must also work offline later: once the page first has a kept game (or
+  // runs the full module, which the browser then has at hand), the service worker is asked to keep
+  // the full module too. Not before, so that a first visit to play fetches none of it; the
+  // worker's install keeps only what a first visit loads.
+  let viewerKept = false;
+  function keepViewer() {
+    if (viewerKept || fromDisk || !('serviceWorker' in navigator)) return;
+    viewerKept = true;
+    navigator.serviceWorker.ready.then(function(registration) {
+      registration.active.postMessage('slivo-keep-viewer');
+    });
+  }
+  window.slivoPage = {
+    offer: offer, share: share, fileLink: fileLink, say: say, stamp: stamp, keepViewer: keepViewer,
+  };
 
   // --- Offline: the service worker keeps the site's files (not for a page opened from disk) ---
 
@@ -370,7 +422,10 @@
     });
     navigator.serviceWorker.register('service_worker.js')
         .then(function() { return navigator.serviceWorker.ready; })
-        .then(function() { body.dataset.offline = 'ready'; })
+        .then(function() {
+          body.dataset.offline = 'ready';
+          if (full) keepViewer();
+        })
         .catch(function(error) { console.warn('no offline copy: ' + error); });
   }
   window.Module.onRuntimeInitialized = keepOffline;
@@ -391,15 +446,32 @@
       const script = document.createElement('script');
       script.src = name;
       script.onload = then;
-      // slivo_wasm.js is a part of the program, named with it in what to do.
-      script.onerror = function() { fail('its program, slivo.js, did not load'); };
+      // The script of the WebAssembly is a part of the program, named with it in what to do.
+      script.onerror = function() { fail('its program, ' + program + '.js, did not load'); };
       body.appendChild(script);
     };
-    // From disk the WebAssembly comes inside a script, since a page there may fetch no file.
+    // From disk the WebAssembly comes gzipped inside a script, since a page there may fetch no
+    // file; it is unpacked before the program's script runs, which takes it as it starts.
+    const unpack = function() {
+      if (typeof DecompressionStream !== 'function') {
+        fail('this browser cannot unpack its program opened from disk (it has no ' +
+             'DecompressionStream)');
+        return;
+      }
+      const packed = atob(window.slivoPackedWasm);
+      delete window.slivoPackedWasm;
+      const bytes = new Uint8Array(packed.length);
+      for (let i = 0; i < packed.length; ++i) bytes[i] = packed.charCodeAt(i);
+      new Response(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')))
+          .arrayBuffer().then(function(buffer) {
+            window.Module.wasmBinary = new Uint8Array(buffer);
+            load(program + '.js', null);
+          }, function(error) { fail('its program could not be unpacked (' + error + ')'); });
+    };
     if (fromDisk) {
-      load('slivo_wasm.js', function() { load('slivo.js', null); });
+      load(program + '_wasm.js', unpack);
     } else {
-      load('slivo.js', null);
+      load(program + '.js', null);
     }
   }
 })();

@@ -5,6 +5,9 @@
 const kCache = '@SLIVO_CACHE_NAME@';
 // Each file with the SHA-256 of its build's bytes.
 const kFiles = [@SLIVO_CACHED_FILES@];
+// The full module, which watches recordings: kept as the page first loads it, or as it asks once
+// it has a game kept, never at the install, which a first visit to play waits on.
+const kLater = [@SLIVO_LATER_FILES@];
 const kPrefix = 'slivo-';
 
 function hex(buffer) {
@@ -48,6 +51,15 @@ self.addEventListener('activate', (event) => {
 // here but kept as the browser asks for them through the worker.
 const kKeptWhenAsked = ['icon-32.png', 'icon-192.png', 'icon-512.png'];
 
+// Keeps the full module's files not yet kept.
+function keepLater(cache) {
+  return Promise.all(kLater.map((file) => cache.match(file[0]).then((hit) => hit || keep(cache, file))));
+}
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'slivo-keep-viewer') event.waitUntil(caches.open(kCache).then(keepLater));
+});
+
 // The cache first: the files of one build belong together. Anything else (the licence texts, kept
 // on the site but not in the copy) goes to the network.
 self.addEventListener('fetch', (event) => {
@@ -56,6 +68,15 @@ self.addEventListener('fetch', (event) => {
   event.respondWith(caches.open(kCache).then(async (cache) => {
     const hit = await cache.match(event.request, {ignoreSearch: true});
     if (hit) return hit;
+    const later = kLater.find((file) => file[0] === name);
+    if (later && new URL(event.request.url).origin === self.location.origin) {
+      try {
+        await keep(cache, later);
+        return await cache.match(later[0]);
+      } catch (error) {
+        return fetch(event.request);  // not kept, but the page still gets it
+      }
+    }
     const response = await fetch(event.request);
     if (response.ok && kKeptWhenAsked.includes(name) &&
         new URL(event.request.url).origin === self.location.origin) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page's side of the browser frontend: the canvas, the keys (the keyboard's and the page's own
 // buttons for touch screens), the gamepads, Web Audio, the pause of a hidden page, the bar of a
-// recording watched, and the lines that tell a game or the program has ended. Linked into slivo.js
-// with --js-library; the C++ side calls these functions and keeps all the game's state. The page's
-// layout, its fullscreen button and its offline copy are page.js's.
+// recording watched, and the lines that tell a game or the program has ended. Linked into both
+// modules (slivo.js, slivo_viewer.js) with --js-library, each taking only what it calls; the C++
+// side calls these functions and keeps all the game's state. The page's layout, its fullscreen
+// button and its offline copy are page.js's.
 
 mergeInto(LibraryManager.library, {
   $SlivoWeb: {

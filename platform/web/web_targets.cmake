@@ -38,78 +38,112 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/console/clock.cpp
                             ${PROJECT_SOURCE_DIR}/console/tune_player.cpp
                             TARGET_DIRECTORY slivo_console PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 
-add_executable(slivo_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/web_viewer.cpp
-                         ${PROJECT_SOURCE_DIR}/app/web_kept.cpp
-                         ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
+# Two modules from the same sources: the player (slivo.js, slivo.wasm), which a first visit loads,
+# and the full one (slivo_viewer.*), which watches recordings too and is loaded only when the page
+# has one to watch. They differ by one file: app/web_watch.cpp hands the session the replay's stack
+# and the viewer, app/web_player.cpp hands it nothing, so that none of that code is linked.
+# Only what is on the stack while the program waits is instrumented by Asyncify: main, the game,
+# the console's calls that reach a wait of its machine (a frame, the line editor's wait for a key,
+# a full tune queue), the machines' waits down to the frontend's sleeps, and the glue between them
+# (the calls that may throw go through dynCall and invoke). The whole-program guess, which counts
+# every indirect call, instruments most of the C++ library too and doubles the module. A wait
+# reached through a function missing here traps ("unreachable"); the browser test plays every
+# kind. A layer stacked in the session that forwards a wait (the replay's controls, the seeking)
+# must be named here too: a watched recording adds the seeking's run (the game run again from a
+# kept state at a jump) and its layers' frame and tone waits and control readings, and the
+# controls', whose pause waits inside the control reading; the page's viewer forwards the waits
+# (console::ForwardingMachine). A replay's line editor takes its keys from the file. The player
+# takes the first list alone (the link warns of a pattern that matches nothing); the seeking's run
+# ends up inlined into the replay stack's (app/replay_stack.cpp), which is named in its place.
+set(_slivo_web_waits
+    main dynCall_* legalstub* legalfunc* app::runSession* game::runProgram*
+    game::SkierGame::* console::Console::frame* console::Console::readLine*
+    console::Console::pollKey* console::Console::readStick* console::Console::playTune*
+    console::Console::beep* console::Console::queueTones* console::Console::waitForTones*
+    console::ForwardingMachine::waitFrame* console::ForwardingMachine::waitForTones*
+    platform::RecordingMachine::wait* platform::web::WebFrontend::wait*
+    platform::web::WebFrontend::idle* platform::web::WebTones::waitForTones*)
+set(_slivo_web_replay_waits
+    game::resumeProgram* platform::ReplayMachine::wait* platform::ReplayMachine::pollInput*
+    app::*Stack::run* app::ReplaySeeker::Impl::Upper::waitFrame*
+    app::ReplaySeeker::Impl::Upper::waitForTones* app::ReplaySeeker::Impl::Upper::pollInput*
+    app::ReplaySeeker::Impl::Lower::waitFrame* app::ReplaySeeker::Impl::Lower::waitForTones*
+    app::ReplaySeeker::Impl::Lower::pollInput* app::ReplayControls::waitFrame*
+    app::ReplayControls::waitOnce* app::ReplayControls::waitForTones*
+    app::ReplayControls::pollInput*)
 set_source_files_properties(${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp
                             PROPERTIES COMPILE_OPTIONS -fno-exceptions)
-target_link_libraries(slivo_web PRIVATE slivo_app slivo_keep slivo_vga slivo_platform_shared)
-slivo_set_options(slivo_web)
-set_target_properties(slivo_web PROPERTIES
-  OUTPUT_NAME slivo
-  RUNTIME_OUTPUT_DIRECTORY ${SLIVO_WEB_SITE})
-target_link_options(slivo_web PRIVATE
-  -fexceptions              # ProgramEnd unwinds to the entry point
-  -Oz                       # the page's size counts more than a few per cent of speed
-  -sASYNCIFY                # waits sleep and hand the page back to the browser
-  -sASYNCIFY_STACK_SIZE=16384
-  -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
-  # Only what is on the stack while the program waits is instrumented: main, the game, the
-  # console's calls that reach a wait of its machine (a frame, the line editor's wait for a key, a
-  # full tune queue), the machines' waits down to the frontend's sleeps, and the glue between them
-  # (the calls that may throw go through dynCall and invoke). The whole-program guess, which counts
-  # every indirect call, instruments most of the C++ library too and doubles the module. A wait
-  # reached through a function missing here traps ("unreachable"); the browser test plays every
-  # kind. A layer stacked in the session that forwards a wait (the replay's controls, the seeking)
-  # must be named here too: a watched recording adds the seeking's run (the game run again from a
-  # kept state at a jump) and its layers' frame and tone waits and control readings, and the
-  # controls', whose pause waits inside the control reading; the page's viewer forwards the waits
-  # (console::ForwardingMachine). A replay's line editor takes its keys from the file.
-  "-sASYNCIFY_ONLY=[main,dynCall_*,legalstub*,legalfunc*,app::runSession*,game::runProgram*,game::resumeProgram*,game::SkierGame::*,console::Console::frame*,console::Console::readLine*,console::Console::pollKey*,console::Console::readStick*,console::Console::playTune*,console::Console::beep*,console::Console::queueTones*,console::Console::waitForTones*,console::ForwardingMachine::waitFrame*,console::ForwardingMachine::waitForTones*,platform::RecordingMachine::wait*,platform::ReplayMachine::wait*,platform::ReplayMachine::pollInput*,app::ReplaySeeker::run*,app::ReplaySeeker::Impl::Upper::waitFrame*,app::ReplaySeeker::Impl::Upper::waitForTones*,app::ReplaySeeker::Impl::Upper::pollInput*,app::ReplaySeeker::Impl::Lower::waitFrame*,app::ReplaySeeker::Impl::Lower::waitForTones*,app::ReplaySeeker::Impl::Lower::pollInput*,app::ReplayControls::waitFrame*,app::ReplayControls::waitOnce*,app::ReplayControls::waitForTones*,app::ReplayControls::pollInput*,platform::web::WebFrontend::wait*,platform::web::WebFrontend::idle*,platform::web::WebTones::waitForTones*]"
-  -sENVIRONMENT=web
-  # The glue reads only what page.js and slivo_wasm.js give it, keeps no errno for JavaScript, and
-  # decodes text with the browser's TextDecoder (every browser with WebAssembly has one).
-  "-sINCOMING_MODULE_JS_API=[onAbort,onRuntimeInitialized,printErr,wasmBinary]"
-  -sSUPPORT_ERRNO=0
-  -sTEXTDECODER=2
-  -sMALLOC=emmalloc         # small; the program allocates little once it runs
-  -sINITIAL_MEMORY=16MB
-  -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
-  --js-library ${_slivo_web_dir}/slivo_web.js)
-# Served, the page fetches slivo.wasm (compiled as it arrives). Opened from a folder (file://) it
-# may fetch nothing, so the same module is also carried in slivo_wasm.js, which only such a page
-# loads.
+# Served, the page fetches NAME.wasm (compiled as it arrives). Opened from a folder (file://) it
+# may fetch nothing, so the same module is also carried in a script of its own, which only such a
+# page loads.
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _slivo_node)
-# The link's one optimising run leaves some 900 gzipped bytes that running it again to a fixed point
-# takes out (the Asyncify instrumentation comes within that run).
 find_program(SLIVO_WASM_OPT wasm-opt)
-if(SLIVO_WASM_OPT)
-  add_custom_command(TARGET slivo_web POST_BUILD
-    COMMAND ${SLIVO_WASM_OPT} -Oz --converge --enable-mutable-globals ${SLIVO_WEB_SITE}/slivo.wasm
-            -o ${SLIVO_WEB_SITE}/slivo.wasm
-    COMMENT "The program's WebAssembly squeezed again")
-endif()
 # The scripts' local names shortened (mangle_locals.mjs), with the terser that emscripten carries
 # for its own glue; without it they stay long.
 set(SLIVO_TERSER ${SLIVO_EMSCRIPTEN_ROOT}/third_party/terser)
 if(NOT EXISTS ${SLIVO_TERSER}/terser.js)
   set(SLIVO_TERSER "")
 endif()
-if(SLIVO_TERSER)
-  # acorn where Debian installs it, or in emscripten's own folder.
-  add_custom_command(TARGET slivo_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs
-            --modify NODE_PATH=path_list_append:${SLIVO_EMSCRIPTEN_ROOT}/node_modules
-            ${_slivo_node} ${_slivo_web_dir}/mangle_locals.mjs ${SLIVO_TERSER} ${SLIVO_WEB_SITE}/slivo.js
-    COMMENT "The glue's local names shortened")
-endif()
-add_custom_command(TARGET slivo_web POST_BUILD
-  COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/slivo.wasm
-          ${SLIVO_WEB_SITE}/slivo_wasm.js
-  COMMENT "The program's WebAssembly for a page opened from disk")
-set_property(TARGET slivo_web APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js
-                                                       ${_slivo_web_dir}/embed_wasm.mjs
-                                                       ${_slivo_web_dir}/mangle_locals.mjs)
+
+# slivo_add_page_module(TARGET NAME WATCH_SOURCE WAITS...): the module NAME.js + NAME.wasm, and
+# the script for a page opened from disk, EMBEDDED.js.
+function(slivo_add_page_module target name embedded watch)
+  string(REPLACE ";" "," waits "${ARGN}")
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${watch}
+                           ${PROJECT_SOURCE_DIR}/app/web_kept.cpp
+                           ${_slivo_web_dir}/web_frontend.cpp ${_slivo_web_dir}/web_tones.cpp)
+  target_link_libraries(${target} PRIVATE slivo_app slivo_keep slivo_vga slivo_platform_shared)
+  slivo_set_options(${target})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${SLIVO_WEB_SITE})
+  target_link_options(${target} PRIVATE
+    -fexceptions              # ProgramEnd unwinds to the entry point
+    -Oz                       # the page's size counts more than a few per cent of speed
+    -sASYNCIFY                # waits sleep and hand the page back to the browser
+    -sASYNCIFY_STACK_SIZE=16384
+    -sASYNCIFY_IMPORTS=slivo_web_wait_visible,slivo_web_sleep
+    "-sASYNCIFY_ONLY=[${waits}]"
+    -sENVIRONMENT=web
+    # The glue reads only what page.js gives it, keeps no errno for JavaScript, and decodes text
+    # with the browser's TextDecoder (every browser with WebAssembly has one).
+    "-sINCOMING_MODULE_JS_API=[onAbort,onRuntimeInitialized,printErr,wasmBinary]"
+    -sSUPPORT_ERRNO=0
+    -sTEXTDECODER=2
+    -sMALLOC=emmalloc         # small; the program allocates little once it runs
+    -sINITIAL_MEMORY=16MB
+    -sALLOW_MEMORY_GROWTH=1   # the scaled picture grows with the canvas (a 4K screen: some 50 MB)
+    --js-library ${_slivo_web_dir}/slivo_web.js)
+  # The link's one optimising run leaves some 900 gzipped bytes that running it again to a fixed
+  # point takes out (the Asyncify instrumentation comes within that run).
+  if(SLIVO_WASM_OPT)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${SLIVO_WASM_OPT} -Oz --converge --enable-mutable-globals ${SLIVO_WEB_SITE}/${name}.wasm
+              -o ${SLIVO_WEB_SITE}/${name}.wasm
+      COMMENT "${name}.wasm squeezed again")
+  endif()
+  if(SLIVO_TERSER)
+    # acorn where Debian installs it, or in emscripten's own folder.
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs
+              --modify NODE_PATH=path_list_append:${SLIVO_EMSCRIPTEN_ROOT}/node_modules
+              ${_slivo_node} ${_slivo_web_dir}/mangle_locals.mjs ${SLIVO_TERSER}
+              ${SLIVO_WEB_SITE}/${name}.js
+      COMMENT "${name}.js: the glue's local names shortened")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${_slivo_node} ${_slivo_web_dir}/embed_wasm.mjs ${SLIVO_WEB_SITE}/${name}.wasm
+            ${SLIVO_WEB_SITE}/${embedded}.js
+    COMMENT "${name}.wasm for a page opened from disk")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_slivo_web_dir}/slivo_web.js
+                                                          ${_slivo_web_dir}/embed_wasm.mjs
+                                                          ${_slivo_web_dir}/mangle_locals.mjs)
+endfunction()
+slivo_add_page_module(slivo_web slivo slivo_wasm ${PROJECT_SOURCE_DIR}/app/web_player.cpp
+                      ${_slivo_web_waits})
+slivo_add_page_module(slivo_web_viewer slivo_viewer slivo_viewer_wasm
+                      "${PROJECT_SOURCE_DIR}/app/web_watch.cpp;${PROJECT_SOURCE_DIR}/app/web_viewer.cpp"
+                      ${_slivo_web_waits} ${_slivo_web_replay_waits})
 
 # The site: the program, the page and its script, the web app manifest, and the service worker
 # that keeps them for playing offline. Assembled at every build (it takes a moment), so that the
@@ -144,7 +178,7 @@ add_custom_target(slivo_web_site ALL
           -DVERSION=${PROJECT_VERSION} -DNODE=${_slivo_node}
           -DREPO=${PROJECT_SOURCE_DIR} -DSLIVO_HOMEPAGE=${SLIVO_HOMEPAGE} -DTERSER=${SLIVO_TERSER}
           -DEMSCRIPTEN_ROOT=${SLIVO_EMSCRIPTEN_ROOT} -P ${_slivo_web_dir}/assemble_site.cmake
-  DEPENDS slivo_web
+  DEPENDS slivo_web slivo_web_viewer
   COMMENT "The page into ${SLIVO_WEB_SITE}")
 # The icons first: the service worker is named after every file of the site.
 add_dependencies(slivo_web_site slivo_web_icons)

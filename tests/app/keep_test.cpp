@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
@@ -142,6 +143,7 @@ std::string keptRecording(long long frames, unsigned seed, std::int32_t* highest
   platform::StreamLineSink lines(out);
   Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   session.record = &lines;
   std::int32_t best = 0;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {
@@ -218,6 +220,7 @@ TEST_F(KeptFolder, EachGameStartsTheFrameAfterTheLastGameOversWaitEnded) {
     };
     Session session;
     session.replay = platform::RecordingReader::fromText(text);
+    session.watching = app::makeReplayStack;
     session.onGameOver = [&](const GameOver& over, const game::GameState&) {
       gameOvers.push_back(over.frame);
     };

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/scan_codes.h"
 #include "platform/recording/page_hash.h"
@@ -44,6 +45,7 @@ const Full& full() {
     };
     app::Session session;
     session.replay = platform::RecordingReader::fromText(recording());
+    session.watching = app::makeReplayStack;
     session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
       f.gameOvers.push_back(over.frame);
     };
@@ -106,6 +108,7 @@ Controlled play(const std::vector<std::pair<int, std::string>>& keys, Start star
   app::Session session;
   session.replay =
       start.reader ? std::move(start.reader) : platform::RecordingReader::fromText(recording());
+  session.watching = app::makeReplayStack;
   session.seeking = &control;
   session.controls = app::makeReplayControls;
   session.statusLine = &status;
@@ -339,6 +342,7 @@ TEST(ReplayControlsTest, AStartThatDoesNotPausePlaysOnFromTheStartOfItsGame) {
     slivo_test::ScriptedMachine machine;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(recording());
+    session.watching = app::makeReplayStack;
     session.onGameStart = [&](int number, std::int64_t frame) {
       EXPECT_EQ(number, static_cast<int>(starts.size() + 1));
       starts.push_back(frame);

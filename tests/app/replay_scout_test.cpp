@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
@@ -32,6 +33,7 @@ std::vector<std::int64_t> gameOverFrames(const std::string& text) {
   platform::HeadlessFrontend frontend;
   app::Session session;
   session.replay = platform::RecordingReader::fromText(text);
+  session.watching = app::makeReplayStack;
   session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
     frames.push_back(over.frame);
   };
@@ -96,6 +98,7 @@ Watched replay(const std::string& text, const std::vector<SeekPosition>& jumps, 
   JumpingFrontend frontend(control, jumps, 100);
   app::Session session;
   session.replay = platform::RecordingReader::fromText(text);
+  session.watching = app::makeReplayStack;
   session.seeking = &control;
   app::ReplayScout* scout = nullptr;
   Watched run;
@@ -232,6 +235,7 @@ TEST(ReplayScoutTest, NoScoutWithoutTheSeekingOrARecordingThatCanBeReadAgain) {
     } else {
       session.replay = platform::RecordingReader::fromText(text);
     }
+    session.watching = app::makeReplayStack;
     if (c.seeking) session.seeking = &control;
     bool made = false;
     session.scout = app::makeScoutingWaits;

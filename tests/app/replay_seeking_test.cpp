@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
@@ -41,6 +42,7 @@ std::string fullReplayDump(const std::string& text) {
   platform::HeadlessFrontend frontend;
   app::Session session;
   session.replay = platform::RecordingReader::fromText(text);
+  session.watching = app::makeReplayStack;
   const app::SessionResult result = app::runSession(frontend, std::move(session));
   EXPECT_EQ(result.status, 0) << result.message;
   return platform::screenDump(result.page, result.cursor);
@@ -61,6 +63,7 @@ TEST(ReplaySeekingTest, EveryJumpLandsOnThePageOfTheRecordingCutThere) {
     platform::HeadlessFrontend frontend;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(text);
+    session.watching = app::makeReplayStack;
     session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
       gameOvers.push_back(over.frame);
     };
@@ -91,6 +94,7 @@ TEST(ReplaySeekingTest, EveryJumpLandsOnThePageOfTheRecordingCutThere) {
   JumpingFrontend frontend(control, positions, 25000);
   app::Session session;
   session.replay = platform::RecordingReader::fromText(text);
+  session.watching = app::makeReplayStack;
   session.seeking = &control;
   const app::SessionResult result = app::runSession(frontend, std::move(session));
   EXPECT_EQ(result.status, 0) << result.message;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
@@ -62,6 +63,7 @@ Recorded record(const std::string& script) {
   Recorded recorded;
   Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   platform::StreamLineSink lines(out);
   session.record = &lines;
   session.onGameOver = [&](const GameOver& over, const game::GameState&) {

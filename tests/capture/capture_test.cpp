@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/export.h"
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "console/exit_status.h"
 #include "platform/capture/capture_loader.h"
@@ -86,6 +87,7 @@ Replayed replay(const std::string& recording) {
   frontend.logTones(true);
   app::Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   replayed.result = app::runSession(frontend, std::move(session));
   replayed.tones = frontend.toneLog();
   return replayed;
@@ -285,6 +287,7 @@ class CountingSink final : public platform::CaptureSink {
   platform::CaptureMachine machine(reader->pace(), span, needs, sink);
   app::Session session;
   session.replay = std::move(reader);
+  session.watching = app::makeReplayStack;
   app::runSession(machine, std::move(session));
   std::string ignored;
   machine.finish(ignored);
@@ -409,6 +412,7 @@ TEST_F(CaptureTest, AnimationKeepsTheGamesPace) {
       platform::CaptureMachine machine(reader->pace(), {c.from, c.to}, needs, comparing);
       app::Session session;
       session.replay = std::move(reader);
+      session.watching = app::makeReplayStack;
       app::runSession(machine, std::move(session));
       std::string ignored;
       machine.finish(ignored);

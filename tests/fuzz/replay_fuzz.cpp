@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
   const app::SessionResult run = app::runSession(headless, std::move(session));
   const int status = run.status;
   const std::string& message = run.message;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/replay_stack.h"
 #include "app/session.h"
 #include "app/verify.h"
 #include "console/console.h"
@@ -43,6 +44,7 @@ Outcome play(const std::string& recordingText, std::ostream* record = nullptr) {
   platform::HeadlessFrontend headless(recording->pace());
   app::Session session;
   session.replay = std::move(recording);
+  session.watching = app::makeReplayStack;
   std::optional<platform::StreamLineSink> lines;
   if (record != nullptr) session.record = &lines.emplace(*record);
   Outcome run;
@@ -218,6 +220,7 @@ TEST(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunAtOnceWithStatusFour) {
     platform::HeadlessFrontend headless;
     app::Session session;
     session.replay = platform::RecordingReader::fromText(script);
+    session.watching = app::makeReplayStack;
     platform::StreamLineSink lines(out);
     session.record = &lines;
     session.recordName = "run.rec";
@@ -279,6 +282,23 @@ TEST(ProgramTest, PastesRecordWhatTheGameReceivedAndReplayExactly) {
   EXPECT_EQ(again.status, 0) << again.message;
   EXPECT_EQ(again.frames, result.frames);
   EXPECT_EQ(again.dump, platform::screenDump(result.page, result.cursor));
+}
+
+// A program that links no replay (the page's player) refuses a recording handed to it rather than
+// playing the game as if live, and writes nothing.
+TEST(ProgramTest, AReplayWithNothingToWatchItWithIsRefusedUnplayed) {
+  platform::HeadlessFrontend headless;
+  app::Session session;
+  session.replay =
+      platform::RecordingReader::fromText(slivo_test::generatedRecording(100, 11, false));
+  std::ostringstream written;
+  platform::StreamLineSink lines(written);
+  session.record = &lines;
+  const app::SessionResult result = app::runSession(headless, std::move(session));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.message, "slivo: this program plays no recordings");
+  EXPECT_EQ(result.frames, 0);
+  EXPECT_EQ(written.str(), "");
 }
 
 TEST(ProgramTest, QAtTheGameOverEndsTheProgramWithTheLastPicture) {

@@ -231,6 +231,9 @@ test('a program that does not load is told on the page, with what to do', async 
         WebAssembly.instantiateStreaming = () => Promise.reject(new Error('no room'));
       },
       says: /could not start: Error: no room\. Reload the page/ },
+    { what: 'from disk, no way to unpack the program', url: pathToFileURL(path.resolve(kSite, 'index.html')).href,
+      init: () => { delete window.DecompressionStream; },
+      says: /could not start: this browser cannot unpack its program opened from disk \(it has no DecompressionStream\)/ },
   ];
   for (const c of cases) {
     const page = await context.newPage();
@@ -804,6 +807,8 @@ test('a first visit fetches each file once, and the offline copy needs nothing m
   assert.deepEqual(twice, [], 'fetched more than once');
   assert.ok(served.has('slivo.wasm'), 'the WebAssembly is a file of its own');
   assert.ok(!served.has('slivo_wasm.js'), 'the copy for a page opened from disk is not loaded');
+  // A visit to play has nothing to watch: the full module is not fetched, by the page nor the worker.
+  for (const file of ['slivo_viewer.js', 'slivo_viewer.wasm', 'slivo_viewer_wasm.js']) assert.ok(!served.has(file), file);
   for (const licence of ['LICENSE.txt', 'COPYING.txt', 'FONT.txt']) assert.ok(!served.has(licence), licence);
 });
 
@@ -952,6 +957,83 @@ test('a game in a link plays to its end screen; a bomb or a broken link is refus
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+// What the page loaded of the two modules: the player (slivo.js) or the full one, which watches.
+const kModules = ['slivo.js', 'slivo.wasm', 'slivo_viewer.js', 'slivo_viewer.wasm'];
+
+test('the player watches nothing itself: asked to, it reloads into the full module, which a link opens at once', async (t) => {
+  const quit = await golden('quit.rec');
+  const choose = (page) => page.setInputFiles('#file', { name: 'quit.rec', mimeType: 'text/plain', buffer: Buffer.from(quit) });
+  const drop = async (page) => {
+    const dataTransfer = await page.evaluateHandle((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'quit.rec', { type: 'text/plain' }));
+      return data;
+    }, quit);
+    await page.dispatchEvent('#screen', 'drop', { dataTransfer });
+  };
+  const link = `#r=${linkData(Buffer.from(quit))}`;
+  const cases = [
+    { what: 'a page opened with a link', hash: link, loads: ['slivo_viewer.js', 'slivo_viewer.wasm'] },
+    { what: 'a file chosen', act: choose },
+    { what: 'a file dropped', act: drop },
+    { what: 'a link opened in the page', act: (page) => page.evaluate((hash) => { location.hash = hash; }, link) },
+  ];
+  for (const { what, hash = '', act = null, loads = kModules } of cases) {
+    // The server alone tells what the page fetched: no worker fetches anything meanwhile.
+    const served = [];
+    const own = await serveSite(kSite, (file) => served.push(file));
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    t.after(() => { own.close(); return context.close(); });
+    const { page, errors } = await openGame({ context, url: own.url + hash });
+    if (act) {
+      await waitForQuestion(page);
+      assert.deepEqual(served.filter((file) => kModules.includes(file)), ['slivo.js', 'slivo.wasm'], what);
+      await act(page);
+    }
+    await waitForEnd(page);
+    await assertScreenIsDump(page, await golden('quit.dump'));
+    assert.deepEqual(served.filter((file) => kModules.includes(file)), loads, what);
+    assert.deepEqual(errors, [], what);
+    // The full module watches again without reloading.
+    await choose(page);
+    await page.waitForFunction(() => document.body.dataset.state !== 'ended', null, { timeout: 60000 });
+    await waitForEnd(page);
+    await assertScreenIsDump(page, await golden('quit.dump'));
+    assert.deepEqual(served.filter((file) => kModules.includes(file)), loads, `${what}: watched again`);
+    await page.close();
+  }
+});
+
+test('opened from disk, a recording chosen is watched in the full module, unpacked as the player was', async () => {
+  const url = pathToFileURL(path.resolve(kSite, 'index.html')).href;
+  const { page, errors } = await openGame({ url });
+  await waitForQuestion(page);
+  await page.setInputFiles('#file', fileURLToPath(new URL('quit.rec', kGolden)));
+  await waitForEnd(page);
+  await assertScreenIsDump(page, await golden('quit.dump'));
+  const scripts = await page.$$eval('script[src]', (found) => found.map((script) => script.getAttribute('src')));
+  assert.deepEqual(scripts.filter((src) => src.startsWith('slivo')), ['slivo_viewer_wasm.js', 'slivo_viewer.js']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a recording too large to hand over to the full module is told, and the run goes on', async (t) => {
+  const served = [];
+  const own = await serveSite(kSite, (file) => served.push(file));
+  t.after(() => own.close());
+  const { page, errors } = await openGame({ url: own.url });
+  await waitForQuestion(page);
+  // More than the browser's storage for a page's session holds (a few MB in Chromium).
+  await page.setInputFiles('#file', { name: 'huge.rec', mimeType: 'text/plain', buffer: Buffer.alloc(24 << 20, 'a') });
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '', null, { timeout: 60000 });
+  assert.match(await page.textContent('#notice'), /^huge\.rec cannot be watched here: .*QuotaExceededError/);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+  assert.ok(!served.includes('slivo_viewer.js'), 'no reload into the full module');
+  await waitForQuestion(page);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 test('Share after a game over gives a link that opens to the same screen', async () => {

@@ -88,6 +88,11 @@ async function listed(page) {
     rows.map((row) => Array.from(row.cells).slice(0, 5).map((cell) => cell.textContent)));
 }
 
+// Which of the two modules the page loaded, the player's or the full one's.
+const loadedModules = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+    .map((entry) => new URL(entry.name).pathname.split('/').pop())
+    .filter((name) => /^slivo(_viewer)?\.(js|wasm)$/.test(name)).sort());
+
 // Writes `text` into the test's folder as `name`.
 async function saved(name, text) {
   const file = path.join(folder, name);
@@ -109,6 +114,12 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
 
   await playToGameOver(page);
   const [run] = await storedRuns(page, (runs) => runs.length === 1 && runs[0].games.length === 1);
+  // With a game kept, the worker keeps the module that watches too, so that Watch works offline;
+  // the page itself still runs the player.
+  await page.waitForFunction(async () => Boolean(await caches.match('slivo_viewer.js')) &&
+                                         Boolean(await caches.match('slivo_viewer.wasm')),
+                             null, { timeout: kLongMs });
+  assert.deepEqual(await loadedModules(page), ['slivo.js', 'slivo.wasm']);
   const [game] = run.games;
   assert.equal(game.number, 1);
   assert.match(game.length, /^\d\d:\d\d$/);
@@ -139,10 +150,14 @@ test('a game played is kept with its score, listed after a reload, and Watch rep
   assert.equal(inflateRawSync(Buffer.from(data, 'base64url')).toString(), reloaded.text);
   await listed(page);
 
-  // Watch: the viewer replays the kept run to its end.
+  // Watch: the viewer replays the kept run to its end, the page reloaded into the full module;
+  // the run being played as it left is kept, as when a page is hidden.
+  const before = (await storedRuns(page)).length;
   await page.click(button('Watch'));
   assert.equal(await page.isVisible('#kept'), false, 'the list makes way for the game');
   await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: kLongMs });
+  assert.deepEqual(await loadedModules(page), ['slivo_viewer.js', 'slivo_viewer.wasm']);
+  assert.equal((await storedRuns(page)).length, before + 1, 'the run left for the viewer is kept');
   assert.deepEqual(errors, []);
   if (!kNativeSlivo) {
     t.skip('SLIVO names no native program to verify and replay with');
@@ -186,14 +201,18 @@ test('a run put away or closed mid-game keeps what it has recorded so far', asyn
   }
 });
 
-test('offline, the page still lists the games it keeps', async (t) => {
+test('offline, the page still lists the games it keeps, and watches them', async (t) => {
   const own = await serveSite(kSite);  // an origin of its own, for a service worker of its own
   t.after(() => own.close());
   const context = await browser.newContext();
   t.after(() => context.close());
   let { page } = await openGame(context, [], own.url);
   await page.waitForFunction(() => document.body.dataset.offline === 'ready');
-  await page.evaluate((run) => window.slivoKept.store(run), seeded(Date.now(), 70));
+  const quit = await readFile(new URL('../golden/quit.rec', import.meta.url), 'utf8');
+  await page.evaluate((run) => window.slivoKept.store(run), { ...seeded(Date.now(), 70), text: quit });
+  // The worker keeps the module that watches once a game is kept.
+  await page.waitForFunction(async () => Boolean(await caches.match('slivo_viewer.wasm')), null,
+                             { timeout: kLongMs });
   await page.close();
 
   own.close();
@@ -201,6 +220,10 @@ test('offline, the page still lists the games it keeps', async (t) => {
   let errors;
   ({ page, errors } = await openGame(context, [], own.url));
   assert.deepEqual((await listed(page)).map((row) => row.slice(0, 3)), [['1', '70', '50']]);
+  await page.click('#kept-rows tr:first-child button:text("Watch")');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: kLongMs });
+  assert.equal(await page.textContent('#status'), 'The game has ended.');
+  assert.deepEqual(await loadedModules(page), ['slivo_viewer.js', 'slivo_viewer.wasm']);
   assert.deepEqual(errors, []);
 });
 

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page's size budget: what a first visit over http loads (the page, its script, the program's
-// JavaScript and WebAssembly, the manifest, the service worker and every file it keeps), and what
-// a page opened from disk loads (the page, its script, the program with its WebAssembly inside a
-// script, the icon), each file counted gzipped at level 9. Exits 1 over budget.
+// The page's size budget: what a first visit over http loads (the page, its script, the player's
+// JavaScript and WebAssembly, the manifest, the service worker and every file it keeps as it
+// installs), and what a page opened from disk loads (the page, its script, the player with its
+// WebAssembly inside a script, the icon), each file counted gzipped at level 9; and the same for a
+// visit that watches, which loads the full module as well (over http the worker still keeps the
+// player) or instead (from disk). Exits 1 over budget, or when the player holds what watches.
 //   node tests/web/page_budget.mjs SITE_DIR
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
-// Bytes, gzipped at level 9, each file on its own. The aim is 60,000 over http (not reached) and
-// 80,000 from disk; these are what the page reaches now, so that it does not grow unnoticed, with
-// a few hundred bytes for what moves between builds of the same source (the folder it is built in,
-// the service worker's hashes).
-export const kHttpBudget = 78900;
-export const kDiskBudget = 84900;
+// Bytes, gzipped at level 9, each file on its own. The aims are 60,000 over http and 80,000 from
+// disk for a first visit; these are what the page reaches now, so that it does not grow unnoticed,
+// with a few hundred bytes for what moves between builds of the same source (the folder it is
+// built in, the service worker's hashes).
+export const kHttpBudget = 59300;
+export const kDiskBudget = 57900;
+export const kWatchHttpBudget = 128400;
+export const kWatchDiskBudget = 78900;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
@@ -26,12 +30,19 @@ export function fileSizes(siteDir, name) {
   };
 }
 
-// The files a first visit over http loads: the service worker's own and those it keeps (its list
-// names the folder, './', which is index.html), and the page's icon (the home screen's are fetched
-// only when the page is installed).
-export function httpFiles(siteDir) {
+// The `['file', 'hash']` pairs of the service worker's list `list`.
+function workerList(siteDir, list) {
   const worker = readFileSync(path.join(siteDir, 'service_worker.js'), 'utf8');
-  const kept = [...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]);
+  const found = new RegExp(`${list}\\s*=\\s*\\[(.*?)\\];`).exec(worker);
+  if (!found) throw new Error(`service_worker.js has no ${list}`);
+  return [...found[1].matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((m) => m[1]);
+}
+
+// The files a first visit over http loads: the service worker's own and those it keeps as it
+// installs (its list names the folder, './', which is index.html), and the page's icon (the home
+// screen's are fetched only when the page is installed).
+export function httpFiles(siteDir) {
+  const kept = workerList(siteDir, 'kFiles');
   if (kept.length === 0) throw new Error('service_worker.js names no files');
   const files = new Set(kept.map((file) => (file === './' ? 'index.html' : file)));
   files.add('service_worker.js');
@@ -39,7 +50,16 @@ export function httpFiles(siteDir) {
   return [...files].sort();
 }
 
-export const diskFiles = ['icon-32.png', 'index.html', 'kept_games.js', 'page.js', 'slivo.js', 'slivo_wasm.js'];
+// The full module, which the worker keeps once it is fetched.
+export function viewerFiles(siteDir) {
+  const files = workerList(siteDir, 'kLater');
+  if (files.length === 0) throw new Error('service_worker.js names no module that watches');
+  return files.sort();
+}
+
+const kPageFiles = ['icon-32.png', 'index.html', 'kept_games.js', 'page.js'];
+export const diskFiles = [...kPageFiles, 'slivo.js', 'slivo_wasm.js'];
+export const watchDiskFiles = [...kPageFiles, 'slivo_viewer.js', 'slivo_viewer_wasm.js'];
 
 export function budget(siteDir) {
   const total = (files) => {
@@ -47,7 +67,15 @@ export function budget(siteDir) {
     const sum = (key) => Object.values(sizes).reduce((s, size) => s + size[key], 0);
     return { files: sizes, bytes: sum('bytes'), gzipBytes: sum('gzipBytes'), brotliBytes: sum('brotliBytes') };
   };
-  return { http: total(httpFiles(siteDir)), disk: total(diskFiles) };
+  const http = httpFiles(siteDir);
+  const viewer = viewerFiles(siteDir);
+  return {
+    http: total(http),
+    disk: total(diskFiles),
+    viewer: total(viewer),
+    watchHttp: total([...new Set([...http, ...viewer])].sort()),
+    watchDisk: total(watchDiskFiles),
+  };
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
@@ -56,14 +84,32 @@ if (import.meta.url === `file://${process.argv[1]}`) {
     console.error('usage: node tests/web/page_budget.mjs SITE_DIR');
     process.exit(2);
   }
-  const { http, disk } = budget(siteDir);
+  const sizes = budget(siteDir);
   let ok = true;
-  for (const [what, sizes, limit] of [['first visit over http', http, kHttpBudget],
-                                      ['opened from disk', disk, kDiskBudget]]) {
-    const files = Object.entries(sizes.files).map(([file, s]) => `${file} ${s.gzipBytes}`).join(', ');
-    const over = sizes.gzipBytes > limit;
+  for (const [what, key, limit] of [['first visit over http', 'http', kHttpBudget],
+                                    ['opened from disk', 'disk', kDiskBudget],
+                                    ['a visit that watches, over http', 'watchHttp', kWatchHttpBudget],
+                                    ['a visit that watches, from disk', 'watchDisk', kWatchDiskBudget]]) {
+    const files = Object.entries(sizes[key].files).map(([file, s]) => `${file} ${s.gzipBytes}`).join(', ');
+    const over = sizes[key].gzipBytes > limit;
     ok &&= !over;
-    console.log(`${what}: ${sizes.gzipBytes} bytes gzipped (budget ${limit}${over ? ', OVER' : ''}): ${files}`);
+    console.log(`${what}: ${sizes[key].gzipBytes} bytes gzipped (budget ${limit}${over ? ', OVER' : ''}): ${files}`);
   }
+  // The player links none of the watching: the page's functions that only the viewer and the
+  // recordings it is handed call are in the full module's glue alone.
+  const kWatching = ['_slivo_web_take_replay', '_slivo_web_viewer', '_slivo_web_take_seek'];
+  for (const [file, watches] of [['slivo.js', false], ['slivo_viewer.js', true]]) {
+    const glue = readFileSync(path.join(siteDir, file), 'utf8');
+    for (const name of kWatching) {
+      if (glue.includes(`function ${name}(`) !== watches) {
+        ok = false;
+        console.log(`${file} ${watches ? 'lacks' : 'has'} ${name}, which only the module that watches calls`);
+      }
+    }
+  }
+  const viewer = sizes.viewer;
+  console.log(`the full module: ${viewer.bytes} bytes, ${viewer.gzipBytes} gzipped, ` +
+              `${viewer.brotliBytes} brotli: ` +
+              Object.entries(viewer.files).map(([file, s]) => `${file} ${s.gzipBytes}`).join(', '));
   process.exit(ok ? 0 : 1);
 }
