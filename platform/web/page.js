@@ -262,9 +262,8 @@
       try {
         sessionStorage.setItem(kHandedItem, JSON.stringify({text: text, name: name}));
       } catch (error) {
-        say(name + ' cannot be watched here: the browser would not hand it to the viewer (' +
-            (error && error.name ? error.name : error) + '). Serve it as a link, or try a ' +
-            'shorter recording.');
+        say(name + ' cannot be watched here: the browser would not hand it over to the viewer (' +
+            (error && error.name ? error.name : error) + '); it is too large for this page.');
         return;
       }
       location.reload();
