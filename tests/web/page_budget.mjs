@@ -11,13 +11,14 @@ import path from 'node:path';
 import { gzipSync, brotliCompressSync, constants } from 'node:zlib';
 
 // Bytes, gzipped at level 9, each file on its own. The aims are 60,000 over http and 80,000 from
-// disk for a first visit; these are what the page reaches now, so that it does not grow unnoticed,
-// with a few hundred bytes for what moves between builds of the same source (the folder it is
-// built in, the service worker's hashes).
-export const kHttpBudget = 59300;
-export const kDiskBudget = 57900;
-export const kWatchHttpBudget = 128400;
-export const kWatchDiskBudget = 78900;
+// disk for a first visit; the budgets keep the page near what it reaches now, so that it does not
+// grow unnoticed, with some 1.5 % for what moves between builds of the same source: node's zlib
+// packs differently from one release to the next (Debian 12's node 18 against a newer one: up to
+// 1 % on a file), and so do the glue's minifier and the service worker's hashes.
+export const kHttpBudget = 60000;
+export const kDiskBudget = 58500;
+export const kWatchHttpBudget = 130000;
+export const kWatchDiskBudget = 80000;
 
 export function fileSizes(siteDir, name) {
   const bytes = readFileSync(path.join(siteDir, name));
