@@ -584,8 +584,15 @@ mergeInto(LibraryManager.library, {
     SlivoWeb.changed();
   },
 
+  slivo_web_viewer_status__deps: ['$SlivoWeb'],
   slivo_web_viewer_status: function(text) {
-    document.getElementById('readout').textContent = UTF8ToString(text);
+    const readout = document.getElementById('readout');
+    const now = UTF8ToString(text);
+    // A line that may wrap otherwise than the one before may change the panel's height, and so
+    // the layout; the length is asked first, so that most frames leave the layout alone.
+    const height = now.length !== readout.textContent.length ? readout.offsetHeight : -1;
+    readout.textContent = now;
+    if (height >= 0 && readout.offsetHeight !== height) SlivoWeb.changed();
   },
 
   slivo_web_viewer_frame__deps: ['$SlivoViewer'],

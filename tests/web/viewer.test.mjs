@@ -132,6 +132,31 @@ test('the viewer: keys, buttons and the slider land where a full replay is, fram
   await playMoves(page, moves);
   assert.match(await readout(page), /^replay {2}game 1 {2}0:00\.0 {2}frame 0\/3000 {2}1x {2}paused/);
 
+  // The panel under or beside the picture holds the bar, its status line and the help, each in a
+  // box that holds it and below the one before: as the bar came and its status line filled, and
+  // at every size of window.
+  const fault = () => page.evaluate(() => {
+    const panel = document.getElementById('panel');
+    const name = (part) => part.id || part.tagName.toLowerCase();
+    const parts = Array.from(panel.children).filter((part) => part.offsetHeight > 0);
+    for (const [i, part] of parts.entries()) {
+      if (part.scrollHeight > part.clientHeight + 1) return `${name(part)} overflows its box`;
+      if (i > 0 && part.getBoundingClientRect().top < parts[i - 1].getBoundingClientRect().bottom - 0.5) {
+        return `${name(part)} over ${name(parts[i - 1])}`;
+      }
+    }
+    return panel.scrollHeight > panel.clientHeight + 1 ? 'the panel overflows' : '';
+  });
+  assert.equal(await fault(), '', 'the panel as the replay came');
+  for (const size of [{ width: 1280, height: 800 }, { width: 1280, height: 720 }, { width: 1024, height: 768 },
+                      { width: 1920, height: 1080 }, { width: 800, height: 1000 }]) {
+    await page.setViewportSize(size);
+    // The layout follows a resize before the next frame is drawn.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.equal(await fault(), '', `the panel at ${size.width}x${size.height}`);
+  }
+  await page.setViewportSize({ width: 1280, height: 720 });
+
   // The speed buttons, read back in the status line.
   await page.click('#viewer button[data-key="+"]');
   await page.waitForFunction(() => / 2x {2}paused/.test(document.getElementById('readout').textContent),
