@@ -16,6 +16,7 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/shared/screen_dump.h"
+#include "tests/support/game_over_frames.h"
 #include "tests/support/generated_recording.h"
 #include "tests/support/jumping_frontend.h"
 
@@ -26,20 +27,8 @@ using Kind = SeekPosition::Kind;
 
 constexpr std::int64_t kFrames = 30000;
 
+using slivo_test::gameOverFrames;
 using slivo_test::JumpingFrontend;
-
-std::vector<std::int64_t> gameOverFrames(const std::string& text) {
-  std::vector<std::int64_t> frames;
-  platform::HeadlessFrontend frontend;
-  app::Session session;
-  session.replay = platform::RecordingReader::fromText(text);
-  session.watching = app::makeReplayStack;
-  session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
-    frames.push_back(over.frame);
-  };
-  app::runSession(frontend, std::move(session));
-  return frames;
-}
 
 // `text` with `line` put in before the first record of a frame past `frame`.
 std::string withLineAfter(const std::string& text, std::int64_t frame, const std::string& line) {

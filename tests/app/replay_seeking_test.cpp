@@ -14,6 +14,7 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/recording_reader.h"
 #include "platform/shared/screen_dump.h"
+#include "tests/support/game_over_frames.h"
 #include "tests/support/generated_recording.h"
 #include "tests/support/jumping_frontend.h"
 
@@ -58,17 +59,7 @@ struct Jump {
 TEST(ReplaySeekingTest, EveryJumpLandsOnThePageOfTheRecordingCutThere) {
   const std::string text = slivo_test::generatedRecording(30000, 7, false);
   // The frames of the game overs, from a full replay.
-  std::vector<std::int64_t> gameOvers;
-  {
-    platform::HeadlessFrontend frontend;
-    app::Session session;
-    session.replay = platform::RecordingReader::fromText(text);
-    session.watching = app::makeReplayStack;
-    session.onGameOver = [&](const app::GameOver& over, const game::GameState&) {
-      gameOvers.push_back(over.frame);
-    };
-    app::runSession(frontend, std::move(session));
-  }
+  const std::vector<std::int64_t> gameOvers = slivo_test::gameOverFrames(text);
   ASSERT_GT(gameOvers.size(), 20u);
 
   const std::vector<Jump> jumps = {
