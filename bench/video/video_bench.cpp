@@ -3,13 +3,12 @@
 // file. Each frame a few cells' worth of pixels change, as in play; the output is written and
 // removed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/video/video_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,7 +25,12 @@ void encode(benchmark::State& state, platform::VideoKind kind, const char* exten
     state.SkipWithError(error.c_str());
     return;
   }
-  const std::string path = "/tmp/slivo_video_bench_" + std::to_string(getpid()) + extension;
+  const slivo_test::TempFolder folder("slivo_video_bench_");
+  if (folder.path().empty()) {
+    state.SkipWithError("cannot make a temporary folder");
+    return;
+  }
+  const std::string path = folder / (std::string("video") + extension);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0xFF0000AA);
   std::vector<std::int16_t> samples(platform::kCaptureSampleRate / 30);
   for (auto _ : state) {
@@ -51,7 +55,6 @@ void encode(benchmark::State& state, platform::VideoKind kind, const char* exten
     }
     if (!sink->finish(kFrames / kRate, error)) state.SkipWithError(error.c_str());
   }
-  std::remove(path.c_str());
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);

@@ -27,6 +27,7 @@
 #include "platform/shared/screen_dump.h"
 #include "tests/support/generated_recording.h"
 #include "tests/support/scripted_machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace app::keep {
 namespace {
@@ -157,12 +158,10 @@ std::string keptRecording(long long frames, unsigned seed, std::int32_t* highest
 class KeptFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/slivo-keep-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     path_ = root_ + "/state/slivo/games";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   void write(const std::string& name, const std::string& text) {
     std::ofstream(path_ + "/" + name) << text;
@@ -174,6 +173,7 @@ class KeptFolder : public ::testing::Test {
         [&](const std::string& line) { return line.find("'" + name + "'") != std::string::npos; }));
   }
 
+  slivo_test::TempFolder folder_{"slivo-keep-"};
   std::string root_;
   std::string path_;
 };

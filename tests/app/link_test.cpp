@@ -4,7 +4,6 @@
 #include "app/link.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/generated_recording.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -227,9 +227,9 @@ TEST(LinkTest, ARecordingTooLongForALinkIsToldToBeSharedAsAFile) {
 }
 
 TEST(LinkTest, TheFileToLinkMustBeARecording) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("slivo-link-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const slivo_test::TempFolder made("slivo-link-test-");
+  ASSERT_FALSE(made.path().empty());
+  const std::filesystem::path folder = made.path();
   struct Case {
     const char* name;
     std::string contents;
@@ -252,7 +252,6 @@ TEST(LinkTest, TheFileToLinkMustBeARecording) {
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
   EXPECT_FALSE(app::linkOfFile(folder.string(), kPage, error).has_value());
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  std::filesystem::remove_all(folder);
 }
 
 TEST(LinkTest, OnlyAnHttpAddressWithoutAFragmentIsAPage) {

@@ -3,7 +3,6 @@
 #include "platform/capture/gif_sink.h"
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "platform/vga/text_renderer.h"
 #include "tests/capture/gif_player.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ TEST(GifSink, FramesHoldTheirTimeAndWhatTheyShow) {
        {65535, 4465, 50},
        {0, 0, 1}},
   };
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("slivo-gif-sink-" + std::to_string(getpid()) + ".gif");
+  const slivo_test::TempFolder folder("slivo-gif-sink-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path path = folder / "frames.gif";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error;

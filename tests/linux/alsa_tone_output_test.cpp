@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/shared/end_signals.h"
 #include "platform/sound/silent_tones.h"
 #include "tests/support/captured_tones.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -36,9 +38,9 @@ using namespace slivo_test;
 class AlsaToneOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string base = ::testing::TempDir() + "slivo_alsa_" + std::to_string(getpid());
-    config_ = base + ".conf";
-    capture_ = base + ".raw";
+    ASSERT_FALSE(folder_.path().empty());
+    config_ = folder_ / "asound.conf";
+    capture_ = folder_ / "capture.raw";
     std::ofstream(config_) << "pcm.!default {\n  type file\n  slave { pcm { type null } }\n"
                            << "  file \"" << capture_ << "\"\n  format \"raw\"\n}\n";
     setenv("ALSA_CONFIG_PATH", config_.c_str(), 1);
@@ -47,8 +49,6 @@ class AlsaToneOutput : public ::testing::Test {
   void TearDown() override {
     unsetenv("ALSA_CONFIG_PATH");
     unsetenv("SLIVO_ALSA_DEVICE");
-    std::remove(config_.c_str());
-    std::remove(capture_.c_str());
   }
 
   std::vector<float> captured() const {
@@ -61,6 +61,8 @@ class AlsaToneOutput : public ::testing::Test {
     return samples;
   }
 
+  // The configuration, the samples and any FIFO a test adds, gone with the fixture.
+  slivo_test::TempFolder folder_{"slivo-alsa-"};
   std::string config_;
   std::string capture_;
 };
@@ -161,8 +163,8 @@ template <typename Open>
 std::string stderrOf(Open open) {
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);
-  char path[] = "/tmp/slivo_stderr_XXXXXX";
-  const int file = mkstemp(path);
+  // In memory: no file to remove, whatever happens to the test.
+  const int file = memfd_create("slivo-stderr", MFD_CLOEXEC);
   dup2(file, STDERR_FILENO);
   open();
   std::fflush(stderr);
@@ -174,7 +176,6 @@ std::string stderrOf(Open open) {
   for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;)
     text.append(buffer, static_cast<std::size_t>(n));
   close(file);
-  unlink(path);
   return text;
 }
 

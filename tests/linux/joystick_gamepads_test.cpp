@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/pad_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -82,18 +83,11 @@ class FakePad {
 class JoystickGamepads : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/slivo_js_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    prefix_ = dir_ + "/js";
-  }
-  void TearDown() override {
-    for (int i = 0; i < 4; ++i)
-      unlink((prefix_ + std::to_string(i)).c_str());
-    rmdir(dir_.c_str());
+    ASSERT_FALSE(dir_.path().empty());
+    prefix_ = dir_ / "js";
   }
 
-  std::string dir_;
+  slivo_test::TempFolder dir_{"slivo_js_"};
   std::string prefix_;
   RecordingSink sink_;
 };

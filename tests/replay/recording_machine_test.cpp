@@ -12,14 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "platform/headless/headless_frontend.h"
 #include "platform/recording/page_hash.h"
 #include "platform/replay/replay_machine.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/log_sink.h"
 #include "tests/support/recorded_events.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -277,11 +276,10 @@ TEST(RecordingMachine, AFailedWriteEndsTheRunAtOnceSayingHowMuchTheFileHolds) {
 }
 
 TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("slivo-replay-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const slivo_test::TempFolder folder("slivo-replay-test-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::filesystem::path dir = folder.path();
   const std::string path = (dir / "run.rec").string();
-  std::filesystem::remove(path);
 
   std::string error;
   {
@@ -305,7 +303,6 @@ TEST(RecordingFile, RefusesAnExistingFileUnlessForced) {
   EXPECT_EQ(std::filesystem::file_size(path), 2u);
   EXPECT_EQ(openRecordingFile((dir / "no" / "such.rec").string(), true, error), nullptr);
   EXPECT_EQ(error, "cannot create: No such file or directory");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/window/scoped_variable.h"
 #include "platform/window/session_bus.h"
 #include "platform/window/window_compose.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform::window {
 namespace {
@@ -31,10 +32,11 @@ class Variable {
 };
 
 TEST(ComposesLater, OnlyWhereTheXLibrarysOwnInputMethodComposes) {
-  char folder[] = "/tmp/slivo-compose-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string withIbus = std::string(folder) + "/with";
-  const std::string without = std::string(folder) + "/without";
+  const slivo_test::TempFolder made("slivo-compose-");
+  ASSERT_FALSE(made.path().empty());
+  const std::string folder = made.path();
+  const std::string withIbus = folder + "/with";
+  const std::string without = folder + "/without";
   ASSERT_EQ(mkdir(withIbus.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((withIbus + "/ibus").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((withIbus + "/ibus/bus").c_str(), 0700), 0);
@@ -76,11 +78,6 @@ TEST(ComposesLater, OnlyWhereTheXLibrarysOwnInputMethodComposes) {
     const Variable config("XDG_CONFIG_HOME", c.config);
     EXPECT_EQ(composesLater(c.x11), c.expected) << c.what;
   }
-  rmdir((withIbus + "/ibus/bus").c_str());
-  rmdir((withIbus + "/ibus").c_str());
-  rmdir(withIbus.c_str());
-  rmdir(without.c_str());
-  rmdir(folder);
 }
 
 TEST(SdlWithoutInputMethod, NamesNoInputMethodWhileItLivesAndPutsXmodifiersBack) {
@@ -123,10 +120,11 @@ TEST(ScopedVariable, SetsForItsScopeOnlyAndLeavesAloneWithoutAValue) {
 }
 
 TEST(NoSessionBus, OnlyWhereTheSearchForOneCanOnlyFail) {
-  char folder[] = "/tmp/slivo-bus-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string withBus = std::string(folder) + "/runtime";
-  const std::string tools = std::string(folder) + "/bin";
+  const slivo_test::TempFolder made("slivo-bus-");
+  ASSERT_FALSE(made.path().empty());
+  const std::string folder = made.path();
+  const std::string withBus = folder + "/runtime";
+  const std::string tools = folder + "/bin";
   ASSERT_EQ(mkdir(withBus.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((withBus + "/bus").c_str(), 0700), 0);  // stands for the bus's socket
   ASSERT_EQ(mkdir(tools.c_str(), 0700), 0);
@@ -147,8 +145,7 @@ TEST(NoSessionBus, OnlyWhereTheSearchForOneCanOnlyFail) {
       {"nothing to find", std::nullopt, std::nullopt, "/nonexistent", !systemLauncher},
       {"an address given", "unix:path=/run/bus", std::nullopt, "/nonexistent", false},
       {"a bus in XDG_RUNTIME_DIR", std::nullopt, withBus, "/nonexistent", false},
-      {"XDG_RUNTIME_DIR without one", std::nullopt, std::string(folder), "/nonexistent",
-       !systemLauncher},
+      {"XDG_RUNTIME_DIR without one", std::nullopt, folder, "/nonexistent", !systemLauncher},
       {"dbus-launch on PATH", std::nullopt, std::nullopt, "/nonexistent:" + tools, false},
   };
   for (const Case& c : cases) {
@@ -161,11 +158,6 @@ TEST(NoSessionBus, OnlyWhereTheSearchForOneCanOnlyFail) {
       EXPECT_EQ(none->rfind("unix:path=/nonexistent/", 0), 0u) << *none;
     }
   }
-  unlink(launcher.c_str());
-  rmdir(tools.c_str());
-  rmdir((withBus + "/bus").c_str());
-  rmdir(withBus.c_str());
-  rmdir(folder);
 }
 
 }  // namespace
