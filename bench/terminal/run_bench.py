@@ -20,6 +20,7 @@ import pty
 import re
 import resource
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -213,18 +214,21 @@ def main():
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
            "LANG": "C.UTF-8", "HOME": os.environ.get("HOME", "/tmp")}
     work = tempfile.mkdtemp(prefix="slivo-bench-")
-    recording = os.path.join(work, "minute.slivo")
-    make_recording(recording, args.frames)
+    try:
+        recording = os.path.join(work, "minute.slivo")
+        make_recording(recording, args.frames)
 
-    plain = plain_run(slivo, recording, env)
-    # A short run tells the start-up's share of the CPU time from the cost of play itself.
-    short_recording = os.path.join(work, "short.slivo")
-    short_frames = 20
-    make_recording(short_recording, short_frames)
-    short = plain_run(slivo, short_recording, env)
-    trace = os.path.join(work, "trace.txt")
-    traced_status = traced_run(slivo, recording, env, trace)
-    figures = analyse(trace)
+        plain = plain_run(slivo, recording, env)
+        # A short run tells the start-up's share of the CPU time from the cost of play itself.
+        short_recording = os.path.join(work, "short.slivo")
+        short_frames = 20
+        make_recording(short_recording, short_frames)
+        short = plain_run(slivo, short_recording, env)
+        trace = os.path.join(work, "trace.txt")
+        traced_status = traced_run(slivo, recording, env, trace)
+        figures = analyse(trace)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
     seconds = args.frames / DEFAULT_FPS
     print(f"frames played          {args.frames} ({seconds:.1f} s of play), status {plain['status']}"

@@ -11,7 +11,9 @@ Usage: python3 bench/window/cpu_while_playing.py BUILD/app/slivo [SECONDS] [-- S
 Needs Debian's xvfb and xdotool.
 """
 
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -32,7 +34,10 @@ def main():
     seconds = float(args[1]) if len(args) > 1 else 30.0
 
     xvfb, env = start_xvfb()
-    recording = os.path.join(tempfile.mkdtemp(), "play.slivo")
+    # The recording's folder goes as the script ends, however it ends (the game ended first).
+    folder = tempfile.mkdtemp(prefix="slivo-cpu-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    recording = os.path.join(folder, "play.slivo")
     game = subprocess.Popen([slivo, "--window", "--mute", "--record", recording, *extra], env=env)
     try:
         window = b""

@@ -11,8 +11,10 @@ Usage: python3 bench/window/wakeups.py BUILD/app/slivo [SECONDS A SPAN] [-- SLIV
 Needs Debian's xvfb, xdotool and openbox.
 """
 
+import atexit
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,7 +58,10 @@ def main():
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    recording = os.path.join(tempfile.mkdtemp(), "play.slivo")
+    # The recording's folder goes as the script ends, however it ends (the game ended first).
+    folder = tempfile.mkdtemp(prefix="slivo-wakeups-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    recording = os.path.join(folder, "play.slivo")
     game = subprocess.Popen([slivo, "--window", "--mute", "--record", recording, *extra], env=env)
     try:
         window = b""

@@ -8,6 +8,7 @@ last line, a byte-order mark, any length) play with at most one warning line.
   SLIVO=path/to/slivo python3 tests/badinput/test_bad_input.py -v
 """
 
+import atexit
 import base64
 import os
 import pty
@@ -22,8 +23,9 @@ import unittest
 import zlib
 
 SLIVO = os.path.abspath(os.environ["SLIVO"]) if os.environ.get("SLIVO") else ""
-# A game this table starts is kept: in a folder of its own, never the user's.
+# A game this table starts is kept: in a folder of its own, never the user's, gone at the end.
 os.environ["XDG_STATE_HOME"] = tempfile.mkdtemp(prefix="slivo-badinput-state-")
+atexit.register(shutil.rmtree, os.environ["XDG_STATE_HOME"], ignore_errors=True)
 TIMEOUT_S = 120
 
 HEADER = b"slivo-recording 1\nclock 10:00:00.00\n"

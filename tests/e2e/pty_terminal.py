@@ -8,12 +8,14 @@ when the program leaves it. Whether the alternate screen is in force is read fro
 program wrote.
 """
 
+import atexit
 import fcntl
 import os
 import pty
 import re
 import select
 import shlex
+import shutil
 import signal
 import struct
 import subprocess
@@ -107,8 +109,17 @@ def _default_signals(controlling_terminal=False):
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
-# Every game played in these terminals is kept: in a folder of the tests', never the user's.
+# Every game played in these terminals is kept: in a folder of the tests', never the user's. It goes
+# as the tests' process ends, when every test has ended its terminals' programs; not as a child
+# forked from it ends, should its exec fail.
 KEPT_STATE = tempfile.mkdtemp(prefix="slivo-e2e-state-")
+_KEEPER = os.getpid()
+
+
+@atexit.register
+def _remove_kept_state():
+    if os.getpid() == _KEEPER:
+        shutil.rmtree(KEPT_STATE, ignore_errors=True)
 
 
 class Terminal:

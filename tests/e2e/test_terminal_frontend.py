@@ -5,6 +5,7 @@ terminal) are the table of test_ways_out.py, run with the game itself."""
 
 import os
 import shlex
+import shutil
 import signal
 import sys
 import tempfile
@@ -26,6 +27,8 @@ def frame_number(terminal):
 class TerminalFrontendTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="slivo-e2e-")
+        # Cleanups run after tearDown, so the programs writing into it have ended by then.
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
         self.terminal = Terminal()
 
     def tearDown(self):

@@ -7,6 +7,7 @@ test_ways_out.py."""
 
 import os
 import shlex
+import shutil
 import signal
 import struct
 import subprocess
@@ -79,6 +80,8 @@ def why_no_fake_joystick(directory):
 class TerminalGameTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="slivo-e2e-")
+        # Cleanups run after tearDown, so the programs writing into it have ended by then.
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
         self.terminal = Terminal()
 
     def tearDown(self):

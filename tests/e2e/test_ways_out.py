@@ -8,6 +8,7 @@ replays headless."""
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -202,6 +203,8 @@ WAYS_OUT = [
 class WaysOutTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="slivo-ways-out-")
+        # Cleanups run after tearDown, so the programs writing into it have ended by then.
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
         self.recording = os.path.join(self.directory, "run.slivo")
         self.terminal = None
 

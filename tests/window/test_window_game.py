@@ -5,6 +5,7 @@ window's pixels read back with ImageMagick's import.
 Needs Debian's xvfb, xdotool and imagemagick; without them every test is skipped (status 77).
 """
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -14,7 +15,14 @@ import time
 import unittest
 
 SLIVO = os.environ.get("SLIVO", "")
-KEPT_STATE = tempfile.mkdtemp(prefix="slivo-window-state-")
+# The games' kept runs, and the HOME of every program the tests start (openbox writes its log
+# there): folders of the tests' own, never the user's, gone once every game and server has ended.
+_OWN = tempfile.mkdtemp(prefix="slivo-window-state-")
+atexit.register(shutil.rmtree, _OWN, ignore_errors=True)
+KEPT_STATE = os.path.join(_OWN, "state")
+HOME = os.path.join(_OWN, "home")
+os.mkdir(KEPT_STATE)
+os.mkdir(HOME)
 CLOSE_WINDOW = os.environ.get("SLIVO_X11_CLOSE", "")
 TOOLS = ["Xvfb", "xdotool", "import"]
 # A short recorded game, for replays.
@@ -54,7 +62,7 @@ def start_xvfb(size="1280x1024", *options):
 
 def environment(display):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
-           "HOME": tempfile.gettempdir(), "SDL_AUDIODRIVER": "dummy",
+           "HOME": HOME, "SDL_AUDIODRIVER": "dummy",
            # The games played are kept: in a folder of the test's, never the user's.
            "XDG_STATE_HOME": KEPT_STATE}
     for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]:
@@ -344,6 +352,7 @@ class WindowGame(unittest.TestCase):
         xvfb, display = start_xvfb()
         self.addCleanup(lambda: xvfb.poll() is None and (xvfb.kill(), xvfb.wait()))
         directory = tempfile.mkdtemp(prefix="slivo-window-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)  # after the game's end
         recording = os.path.join(directory, "run.slivo")
         env = environment(display)
         game, window = self.start("--record", recording, env=env)
