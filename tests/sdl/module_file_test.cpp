@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,9 +23,14 @@ std::vector<char> moduleBytes() {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A path in the test's own folder, removed with all in it as the test program ends.
+std::string tempPath(const std::string& name) {
+  static const slivo_test::TempFolder folder("slivo_module_");
+  return folder / name;
+}
+
 std::string writeFile(const std::string& name, const std::vector<char>& bytes) {
-  const std::string path =
-      ::testing::TempDir() + "slivo_module_" + std::to_string(getpid()) + "_" + name;
+  const std::string path = tempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -75,7 +81,7 @@ TEST(ModuleFile, RefusesAFileCutShortOrNotAModule) {
     unlink(path.c_str());
   }
   std::string error;
-  EXPECT_FALSE(platform::checkModuleFile(::testing::TempDir() + "slivo_none.so", error));
+  EXPECT_FALSE(platform::checkModuleFile(tempPath("slivo_none.so"), error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 

@@ -3,7 +3,6 @@
 // silent fallback when no audio device opens.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "platform/driver_interface.h"
 #include "platform/sdl/sdl_tone_output.h"
 #include "tests/support/captured_tones.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,8 +26,10 @@ using namespace slivo_test;
 // device as fourteen notes of the right pitches and lengths, back to back at the tune's pace. The
 // source is disconnected before it goes, as the console does.
 TEST(SdlToneOutput, PlaysTheTuneTwiceBackToBack) {
-  const std::string capture =
-      ::testing::TempDir() + "slivo_sound_capture_" + std::to_string(getpid()) + ".raw";
+  // Made first, so that it goes last: after the device that writes into it has closed.
+  const TempFolder folder("slivo_sound_capture_");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string capture = folder / "capture.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
   // Generous: nothing here may depend on how soon the audio thread runs.

@@ -21,6 +21,7 @@
 
 #include "platform/shared/module_file.h"
 #include "platform/video/video_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,8 +32,10 @@ bool haveTools() {
          0;
 }
 
+// A path in the test's own folder, removed with all in it as the test program ends.
 std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "slivo_video_" + std::to_string(getpid()) + "_" + name;
+  static const slivo_test::TempFolder folder("slivo_video_");
+  return folder / name;
 }
 
 // What a command writes on its standard output.
