@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """What the window's measurement scripts share: their command line, and an X server of their own."""
 
+import atexit
 import os
+import shutil
 import subprocess
+import tempfile
 
 
 def split_arguments(argv):
@@ -14,7 +17,8 @@ def split_arguments(argv):
 
 def start_xvfb(*options):
     """An Xvfb at 1280x1024 on a display number it chooses; the process and an environment for a
-    program to run on it (no sound device)."""
+    program to run on it (no sound device, and its games kept in a folder of its own, removed at
+    exit, so that a measurement never enters the user's best games)."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              *options, "-nolisten", "tcp", "-noreset"],
@@ -22,4 +26,6 @@ def start_xvfb(*options):
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         display = ":" + pipe.readline().strip()
-    return xvfb, dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    state = tempfile.mkdtemp(prefix="slivo-bench-state-")
+    atexit.register(shutil.rmtree, state, ignore_errors=True)
+    return xvfb, dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", XDG_STATE_HOME=state)
