@@ -105,17 +105,17 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
     return runs.sort(function(a, b) { return a.started - b.started || a.id - b.id; });
   };
 
-  // Puts `record` and, unless `leaving`, removes every run the rule does not keep, except the one
-  // being played; resolves with its id. A page that is leaving may not live to hear back: its put
-  // is committed at once, and the next store prunes.
-  function store(record, leaving) {
+  // Puts `record` and, if `prune`, removes every run the rule does not keep, except the one being
+  // played; resolves with its id. A page that is leaving may not live to hear back: its put is
+  // committed at once, and a later store prunes.
+  function store(record, leaving, prune) {
     return transact('readwrite', function(runs, out, transaction) {
       transaction.addEventListener('complete', viewerWanted);
       const put = runs.put(record);
       if (leaving && transaction.commit) transaction.commit();
       put.onsuccess = function() {
         out.value = put.result;
-        if (leaving) return;
+        if (leaving || !prune) return;
         runs.getAll().onsuccess = function(event) {
           const all = inOrder(event.target.result);
           const kept = slivoRankRuns(all).kept;
@@ -134,18 +134,22 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
   }
 
   // Stores the run being played with what it has recorded so far; a store that fails is told,
-  // and the game goes on. Without a storage (told as the page loaded) nothing is tried.
-  function keepRun(leaving) {
+  // and the game goes on. Without a storage (told as the page loaded) nothing is tried. Only a
+  // run's first store and its last prune: a game over in between adds no run, and what its score
+  // pushes out of the best games can wait for the run's end rather than every run kept being read
+  // back at every crash.
+  function keepRun(leaving, last) {
     const current = run;
     const text = current && soFar ? soFar() : null;
     if (text === null) return;
     const record = {started: current.started, text: text, games: current.games.slice()};
     queue = queue.then(function() { return database; }).then(function(db) {
       if (!db) return;
-      if (current.id !== undefined) record.id = current.id;  // known once its first store is done
-      return store(record, leaving === true).then(function(id) {
+      const first = current.id === undefined;  // known once its first store is done
+      if (!first) record.id = current.id;
+      return store(record, leaving === true, first || last === true).then(function(id) {
         current.id = id;
-        show();
+        if (dialog.open) show();  // the list is read afresh whenever it opens
       });
     }).catch(function(error) {
       say('This game is not kept: the browser did not store it (' + describe(error) +
@@ -236,10 +240,12 @@ if (typeof module === 'object') module.exports = {rankRuns: slivoRankRuns};
       keepRun();
     },
     ended: function() {
-      keepRun();
+      keepRun(false, true);
       run = null;
     },
-    store: function(record) { return store(record).then(function(id) { show(); return id; }); },
+    store: function(record) {
+      return store(record, false, true).then(function(id) { show(); return id; });
+    },
     all: all,
   };
 })();

@@ -98,6 +98,7 @@
     place(canvas, left, top, width, height);
     canvas.dataset.deviceWidth = String(Math.round(width * ratio));
     canvas.dataset.deviceHeight = String(Math.round(height * ratio));
+    window.dispatchEvent(new Event('slivo-canvas'));  // the program reads the size again
     placeCursor();
   }
 

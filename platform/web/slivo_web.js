@@ -13,6 +13,8 @@ mergeInto(LibraryManager.library, {
     cursor: null,       // the cursor's layer over the canvas (slivo_web_cursor)
     blink: null,        // its animation, which shows and hides it without the program
     litRow: null,       // {pixels, top}: the cursor's row lit, for slivoPicture()
+    image: null,        // the ImageData over the scaled picture (slivo_web_present)
+    size: null,         // the canvas's size in device pixels, until page.js lays it out again
     // The cursor's blink: lit for 8 of the VGA's 70 retraces a second, then dark for 8.
     kBlinkMs: 16000 / 70,
     keys: [],           // Unicode code points, or kExtended | scan code
@@ -245,6 +247,10 @@ mergeInto(LibraryManager.library, {
       SlivoWeb.padsSeen = true;
       SlivoWeb.wakeUp();
     });
+    window.addEventListener('slivo-canvas', function() {
+      SlivoWeb.size = null;
+      SlivoWeb.wakeUp();
+    });
     // page.js lays the page out first, on the same events: the program then finds the new size.
     window.addEventListener('resize', SlivoWeb.wakeUp);
     window.addEventListener('slivo-offer', SlivoWeb.wakeUp);  // page.js offers a recording
@@ -273,8 +279,15 @@ mergeInto(LibraryManager.library, {
       canvas.width = width;
       canvas.height = height;
     }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    SlivoWeb.context.putImageData(new ImageData(bytes, width, height), 0, 0, x, y, w, h);
+    // The picture in the program's memory, wrapped once: again only when the memory has grown
+    // (its buffer is then another) or the picture has moved with a new size.
+    let image = SlivoWeb.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels ||
+        image.width !== width || image.height !== height) {
+      image = SlivoWeb.image =
+          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+    }
+    SlivoWeb.context.putImageData(image, 0, 0, x, y, w, h);
   },
 
   slivo_web_picture__deps: ['$SlivoWeb'],
@@ -315,12 +328,16 @@ mergeInto(LibraryManager.library, {
     window.dispatchEvent(new Event('slivo-cursor'));  // page.js puts it over its cell
   },
 
-  // page.js keeps the size it lays the canvas out at, in device pixels, on the canvas.
+  // page.js keeps the size it lays the canvas out at, in device pixels, on the canvas, and tells
+  // when it lays it out again; the program asks at every frame.
   slivo_web_canvas_size__deps: ['$SlivoWeb'],
   slivo_web_canvas_size: function(out) {
-    const canvas = SlivoWeb.canvas || document.getElementById('screen');
-    HEAP32[out >> 2] = Number(canvas.dataset.deviceWidth) || 0;
-    HEAP32[(out >> 2) + 1] = Number(canvas.dataset.deviceHeight) || 0;
+    if (!SlivoWeb.size) {
+      const canvas = SlivoWeb.canvas || document.getElementById('screen');
+      SlivoWeb.size = [Number(canvas.dataset.deviceWidth) || 0, Number(canvas.dataset.deviceHeight) || 0];
+    }
+    HEAP32[out >> 2] = SlivoWeb.size[0];
+    HEAP32[(out >> 2) + 1] = SlivoWeb.size[1];
   },
 
   // The next key, or -1 when none waits.

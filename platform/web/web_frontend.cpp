@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -219,7 +220,9 @@ void WebFrontend::idle(double maxMs) {
     if (vga::blinkPhaseAt(nextMs).characters == characters) nextMs = vga::nextBlinkChangeMs(nextMs);
     sleepMs = std::min(sleepMs, static_cast<double>(nextMs - nowMs));
   }
-  slivo_web_sleep(static_cast<int>(std::max(1.0, sleepMs)));
+  // Whole milliseconds, rounded up: a wait cut short by the fraction would end just before its
+  // deadline and take a second, one-millisecond wait (a task of its own) to reach it.
+  slivo_web_sleep(static_cast<int>(std::max(1.0, std::ceil(sleepMs))));
 }
 
 bool WebFrontend::replayTaken() {
