@@ -33,6 +33,44 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return finish(low, high);
 }
 
+// Two adjacent pixels in one 64-bit word: the same lanes as above, four of them, so that one
+// operation does to both what it does to one.
+constexpr std::uint64_t kLanes2 = 0x00FF00FF00FF00FFull;
+constexpr std::uint64_t kHalf2 = 0x0080008000800080ull;
+
+inline std::uint64_t load2(const std::uint32_t* pixels) {
+  std::uint64_t pair;
+  std::memcpy(&pair, pixels, sizeof pair);
+  return pair;
+}
+
+inline void store2(std::uint32_t* pixels, std::uint64_t pair) {
+  std::memcpy(pixels, &pair, sizeof pair);
+}
+
+// mix of each pixel of a with the same one of b.
+inline std::uint64_t mix2(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
+  const std::uint64_t v = 256 - w;
+  const std::uint64_t low = (a & kLanes2) * v + (b & kLanes2) * w + kHalf2;
+  const std::uint64_t high = ((a >> 8) & kLanes2) * v + ((b >> 8) & kLanes2) * w + kHalf2;
+  return ((low >> 8) & kLanes2) | (high & ~kLanes2);
+}
+
+// The first x in [x, end) where a and b differ, else end; four pixels a step.
+int firstDifference(const std::uint32_t* a, const std::uint32_t* b, int x, int end) {
+  for (; x + 4 <= end; x += 4) {
+    if (((load2(a + x) ^ load2(b + x)) | (load2(a + x + 2) ^ load2(b + x + 2))) != 0) break;
+  }
+  for (; x < end; ++x) {
+    if (a[x] != b[x]) return x;
+  }
+  return end;
+}
+
+// Changes in a source row closer than this many unchanged pixels (about a cell) are scaled as one
+// piece: a piece costs a few look-ups of its own.
+constexpr int kPieceGap = 8;
+
 }  // namespace
 
 SharpTaps sharpTaps(int sourceSize, int targetSize) {
@@ -80,7 +118,21 @@ SharpScaler::SharpScaler(int sourceWidth, int sourceHeight, int targetWidth, int
       rows_(sharpTaps(sourceHeight, targetHeight)),
       shown_(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight)),
       wide_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(targetWidth)),
-      spans_(static_cast<std::size_t>(sourceHeight)) {}
+      spans_(static_cast<std::size_t>(sourceHeight)),
+      piecesOf_(static_cast<std::size_t>(sourceHeight)) {
+  // Enlarging, every column is one tap or a mix of two: looked up at once.
+  bool twoAtMost = true;
+  for (int x = 0; x < targetWidth && twoAtMost; ++x)
+    twoAtMost = columns_.count(x) <= 2;
+  if (!twoAtMost) return;
+  blends_.reserve(static_cast<std::size_t>(targetWidth));
+  for (int x = 0; x < targetWidth; ++x) {
+    const auto at = static_cast<std::size_t>(x);
+    const bool two = columns_.count(x) == 2;
+    const std::uint16_t* w = &columns_.weights[static_cast<std::size_t>(columns_.offset[at])];
+    blends_.push_back({columns_.first[at], two ? 1 : 0, two ? w[1] : std::uint32_t{0}});
+  }
+}
 
 RowRange SharpScaler::reach(const SharpTaps& taps, RowRange changed) {
   // Both an output pixel's first and its last tap grow with the pixel.
@@ -108,6 +160,66 @@ RowRange SharpScaler::reach(const SharpTaps& taps, RowRange changed) {
   return {first, low};
 }
 
+void SharpScaler::addPiece(int y, RowRange differs) {
+  const RowRange columns = reach(columns_, differs);
+  Span& span = spans_[static_cast<std::size_t>(y)];
+  RowRange& pieces = piecesOf_[static_cast<std::size_t>(y)];
+  // The span reaches from the row's first change to its last, as the region written counts it
+  // (even where a change reaches no column).
+  if (!span.set) span.first = columns.first;
+  span.end = columns.end;
+  span.set = true;
+  if (columns.first >= columns.end) return;
+  if (pieces.first == pieces.end) {
+    pieces = {static_cast<int>(pieces_.size()), static_cast<int>(pieces_.size())};
+  } else if (columns.first <= pieces_.back().end) {
+    pieces_.back().end = std::max(pieces_.back().end, columns.end);
+    return;
+  }
+  pieces_.push_back(columns);
+  ++pieces.end;
+}
+
+void SharpScaler::scaleAcross(const std::uint32_t* from,
+                              const std::uint32_t* above,
+                              RowRange columns,
+                              std::uint32_t* to,
+                              std::uint32_t* toAbove) const {
+  // Glyph rows often repeat the row above: then they are copies rather than blends.
+  const int last = columns.end - 1;
+  const int sourceEnd = columns_.first[static_cast<std::size_t>(last)] + columns_.count(last);
+  const int sourceFirst = columns_.first[static_cast<std::size_t>(columns.first)];
+  if (above != nullptr && firstDifference(from, above, sourceFirst, sourceEnd) == sourceEnd) {
+    std::copy(toAbove + columns.first, toAbove + columns.end, to + columns.first);
+    return;
+  }
+  if (!blends_.empty()) {
+    const Blend* blend = blends_.data();
+    for (int x = columns.first; x < columns.end; ++x) {
+      const Blend b = blend[x];
+      const std::uint32_t left = from[b.first];
+      const std::uint32_t right = from[b.first + b.next];
+      to[x] = left == right ? left : mix(left, right, b.weight);
+    }
+    return;
+  }
+  for (int x = columns.first; x < columns.end; ++x) {
+    const auto at = static_cast<std::size_t>(x);
+    const int count = columns_.count(x);
+    const std::uint32_t* pixels = from + columns_.first[at];
+    if (count == 1 || (count == 2 && pixels[0] == pixels[1])) {
+      to[x] = *pixels;
+      continue;
+    }
+    const std::uint16_t* w = &columns_.weights[static_cast<std::size_t>(columns_.offset[at])];
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    for (int t = 0; t < count; ++t)
+      accumulate(pixels[t], w[t], low, high);
+    to[x] = finish(low, high);
+  }
+}
+
 Region SharpScaler::scale(const std::uint32_t* source,
                           int sourcePitch,
                           RowRange changed,
@@ -120,55 +232,43 @@ Region SharpScaler::scale(const std::uint32_t* source,
   changed.end = std::min(changed.end, sourceHeight_);
   if (changed.first >= changed.end) return {};
   const int width = targetWidth();
-  const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth_) * sizeof *source;
 
-  // Across: the part of each changed source row that differs from what was scaled before, into
-  // wide_. Glyph rows often repeat the row above: then they are copies rather than blends.
+  // Across: the pieces of each changed source row that differ from what was scaled before, into
+  // wide_.
   auto sourceRow = [&](int y) { return source + static_cast<std::ptrdiff_t>(y) * sourcePitch; };
   auto shownRow = [&](int y) {
     return shown_.data() + static_cast<std::ptrdiff_t>(y) * sourceWidth_;
   };
   auto wideRow = [&](int y) { return wide_.data() + static_cast<std::ptrdiff_t>(y) * width; };
-  auto sameAsAbove = [&](int y) {
-    return y > 0 && std::memcmp(sourceRow(y), sourceRow(y - 1), rowBytes) == 0;
-  };
+  pieces_.clear();
   for (int y = changed.first; y < changed.end; ++y) {
     const std::uint32_t* from = sourceRow(y);
     std::uint32_t* shown = shownRow(y);
-    RowRange differs{0, sourceWidth_};
-    if (!everything) {
-      while (differs.first < differs.end && from[differs.first] == shown[differs.first])
-        ++differs.first;
-      while (differs.end > differs.first && from[differs.end - 1] == shown[differs.end - 1])
-        --differs.end;
-      if (differs.first == differs.end) continue;
-    }
-    std::copy(from + differs.first, from + differs.end, shown + differs.first);
-    const RowRange columns = reach(columns_, differs);
-    spans_[static_cast<std::size_t>(y)] = columns;
-    std::uint32_t* to = wideRow(y);
-    if (sameAsAbove(y)) {
-      std::copy(wideRow(y - 1) + columns.first, wideRow(y - 1) + columns.end, to + columns.first);
-      continue;
-    }
-    for (int x = columns.first; x < columns.end; ++x) {
-      const auto at = static_cast<std::size_t>(x);
-      const int count = columns_.count(x);
-      const std::uint32_t* pixels = from + columns_.first[at];
-      if (count == 1 || (count == 2 && pixels[0] == pixels[1])) {
-        to[x] = *pixels;
-        continue;
+    const int end = sourceWidth_;
+    int x = everything ? 0 : firstDifference(from, shown, 0, end);
+    while (x < end) {
+      // A run of changed pixels, and the next ones with fewer than kPieceGap unchanged between.
+      int last = everything ? end : x + 1;
+      for (;;) {
+        while (last < end && from[last] != shown[last])
+          ++last;
+        const int gapEnd = std::min(end, last + kPieceGap);
+        const int next = firstDifference(from, shown, last, gapEnd);
+        if (next == gapEnd) break;
+        last = next + 1;
       }
-      const std::uint16_t* w = &columns_.weights[static_cast<std::size_t>(columns_.offset[at])];
-      std::uint32_t low = 0;
-      std::uint32_t high = 0;
-      for (int t = 0; t < count; ++t)
-        accumulate(pixels[t], w[t], low, high);
-      to[x] = finish(low, high);
+      std::copy(from + x, from + last, shown + x);
+      addPiece(y, {x, last});
+      x = firstDifference(from, shown, std::min(end, last + kPieceGap), end);
+    }
+    const RowRange pieces = piecesOf_[static_cast<std::size_t>(y)];
+    for (int i = pieces.first; i < pieces.end; ++i) {
+      scaleAcross(from, y > 0 ? sourceRow(y - 1) : nullptr, pieces_[static_cast<std::size_t>(i)],
+                  wideRow(y), y > 0 ? wideRow(y - 1) : nullptr);
     }
   }
 
-  // Down: in each target row that a changed row reaches, the columns that changed in its rows.
+  // Down: in each target row that a changed row reaches, the pieces that changed in its rows.
   const RowRange rows = reach(rows_, changed);
   Region written{width, 0, 0, 0};
   int lastRow = -1;
@@ -177,41 +277,72 @@ Region SharpScaler::scale(const std::uint32_t* source,
     const int first = rows_.first[at];
     const int count = rows_.count(y);
     RowRange columns{width, 0};
+    merged_.clear();
     for (int t = 0; t < count; ++t) {
-      const RowRange span = spans_[static_cast<std::size_t>(first + t)];
+      const auto row = static_cast<std::size_t>(first + t);
+      const Span span = spans_[row];
       if (span.first >= span.end) continue;
       columns.first = std::min(columns.first, span.first);
       columns.end = std::max(columns.end, span.end);
+      // Each row's pieces are in order: put in order among the other rows'.
+      const RowRange pieces = piecesOf_[row];
+      const bool others = !merged_.empty();
+      for (int i = pieces.first; i < pieces.end; ++i) {
+        const RowRange piece = pieces_[static_cast<std::size_t>(i)];
+        std::size_t j = merged_.size();
+        merged_.push_back(piece);
+        if (!others) continue;
+        for (; j > 0 && merged_[j - 1].first > piece.first; --j)
+          merged_[j] = merged_[j - 1];
+        merged_[j] = piece;
+      }
     }
     if (columns.first >= columns.end) continue;
     if (lastRow < 0) written.y = y;
     lastRow = y;
     written.x = std::min(written.x, columns.first);
     written.width = std::max(written.width, columns.end);
+    // Overlapping pieces joined.
+    std::size_t joined = 0;
+    for (std::size_t i = 1; i < merged_.size(); ++i) {
+      if (merged_[i].first <= merged_[joined].end) {
+        merged_[joined].end = std::max(merged_[joined].end, merged_[i].end);
+      } else {
+        merged_[++joined] = merged_[i];
+      }
+    }
+    if (!merged_.empty()) merged_.resize(joined + 1);
     const std::uint32_t* from = wideRow(first);
     std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
-    if (count == 1) {
-      std::copy(from + columns.first, from + columns.end, to + columns.first);
-      continue;
-    }
     const std::uint16_t* w = &rows_.weights[static_cast<std::size_t>(rows_.offset[at])];
-    if (count == 2) {
-      const std::uint32_t* below = from + width;
-      const std::uint32_t weight = w[1];
-      for (int x = columns.first; x < columns.end; ++x)
-        to[x] = from[x] == below[x] ? from[x] : mix(from[x], below[x], weight);
-      continue;
-    }
-    for (int x = columns.first; x < columns.end; ++x) {
-      std::uint32_t low = 0;
-      std::uint32_t high = 0;
-      for (int t = 0; t < count; ++t)
-        accumulate(from[static_cast<std::ptrdiff_t>(t) * width + x], w[t], low, high);
-      to[x] = finish(low, high);
+    for (const RowRange piece : merged_) {
+      if (count == 1) {
+        std::copy(from + piece.first, from + piece.end, to + piece.first);
+      } else if (count == 2) {
+        const std::uint32_t* below = from + width;
+        const std::uint32_t weight = w[1];
+        int x = piece.first;
+        for (; x + 2 <= piece.end; x += 2) {
+          const std::uint64_t a = load2(from + x);
+          const std::uint64_t b = load2(below + x);
+          store2(to + x, a == b ? a : mix2(a, b, weight));
+        }
+        if (x < piece.end) to[x] = from[x] == below[x] ? from[x] : mix(from[x], below[x], weight);
+      } else {
+        for (int x = piece.first; x < piece.end; ++x) {
+          std::uint32_t low = 0;
+          std::uint32_t high = 0;
+          for (int t = 0; t < count; ++t)
+            accumulate(from[static_cast<std::ptrdiff_t>(t) * width + x], w[t], low, high);
+          to[x] = finish(low, high);
+        }
+      }
     }
   }
-  for (int y = changed.first; y < changed.end; ++y)
+  for (int y = changed.first; y < changed.end; ++y) {
     spans_[static_cast<std::size_t>(y)] = {};
+    piecesOf_[static_cast<std::size_t>(y)] = {};
+  }
   if (lastRow < 0) return {};
   written.width -= written.x;
   written.height = lastRow + 1 - written.y;

@@ -81,10 +81,37 @@ class SharpScaler {
   SharpTaps rows_;
   // The output pixels that source pixels `changed` reach along an axis.
   static RowRange reach(const SharpTaps& taps, RowRange changed);
+  // Source pixels `differs` of row y changed: their columns of wide_ become one of its pieces.
+  void addPiece(int y, RowRange differs);
+  // Columns `columns` of a source row into its row of wide_ (`toAbove` that of `above`, the
+  // source row above, or both null).
+  void scaleAcross(const std::uint32_t* from,
+                   const std::uint32_t* above,
+                   RowRange columns,
+                   std::uint32_t* to,
+                   std::uint32_t* toAbove) const;
+
+  // An output column of one tap (next 0, weight 0) or two, the second by weight.
+  struct Blend {
+    int first;
+    int next;
+    std::uint32_t weight;
+  };
+  std::vector<Blend> blends_;  // per output column when none has more than two taps, else empty
 
   std::vector<std::uint32_t> shown_;  // the source as last scaled
   std::vector<std::uint32_t> wide_;   // each source row scaled across: sourceHeight x targetWidth
-  std::vector<RowRange> spans_;       // during a call: the columns of wide_ it changed, per row
+  // During a call, per source row: the columns of wide_ from its first change's to its last's,
+  // and the pieces of it that changed (indices into pieces_, in order, apart).
+  struct Span {
+    int first = 0;
+    int end = 0;
+    bool set = false;  // a change seen: first is its first's
+  };
+  std::vector<Span> spans_;
+  std::vector<RowRange> piecesOf_;
+  std::vector<RowRange> pieces_;
+  std::vector<RowRange> merged_;  // the pieces of a target row's source rows, joined
   bool filled_ = false;
 };
 
