@@ -67,6 +67,11 @@ int firstDifference(const std::uint32_t* a, const std::uint32_t* b, int x, int e
   return end;
 }
 
+// Pixels [first, end) of one row into another, never the same row.
+inline void copyPixels(const std::uint32_t* from, int first, int end, std::uint32_t* to) {
+  std::memcpy(to + first, from + first, static_cast<std::size_t>(end - first) * sizeof *from);
+}
+
 // Changes in a source row closer than this many unchanged pixels (about a cell) are scaled as one
 // piece: a piece costs a few look-ups of its own.
 constexpr int kPieceGap = 8;
@@ -120,6 +125,18 @@ SharpScaler::SharpScaler(int sourceWidth, int sourceHeight, int targetWidth, int
       wide_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(targetWidth)),
       spans_(static_cast<std::size_t>(sourceHeight)),
       piecesOf_(static_cast<std::size_t>(sourceHeight)) {
+  // reach across, looked up rather than searched: it is asked for every piece.
+  reachAcross_.resize(static_cast<std::size_t>(sourceWidth) + 1);
+  int low = 0;
+  int high = 0;
+  for (int x = 0; x <= sourceWidth; ++x) {
+    while (low < targetWidth &&
+           columns_.first[static_cast<std::size_t>(low)] + columns_.count(low) <= x)
+      ++low;
+    while (high < targetWidth && columns_.first[static_cast<std::size_t>(high)] < x)
+      ++high;
+    reachAcross_[static_cast<std::size_t>(x)] = {low, high};
+  }
   // Enlarging, every column is one tap or a mix of two: looked up at once.
   bool twoAtMost = true;
   for (int x = 0; x < targetWidth && twoAtMost; ++x)
@@ -161,7 +178,9 @@ RowRange SharpScaler::reach(const SharpTaps& taps, RowRange changed) {
 }
 
 void SharpScaler::addPiece(int y, RowRange differs) {
-  const RowRange columns = reach(columns_, differs);
+  const int first = reachAcross_[static_cast<std::size_t>(differs.first)].first;
+  const RowRange columns{first,
+                         std::max(first, reachAcross_[static_cast<std::size_t>(differs.end)].end)};
   Span& span = spans_[static_cast<std::size_t>(y)];
   RowRange& pieces = piecesOf_[static_cast<std::size_t>(y)];
   // The span reaches from the row's first change to its last, as the region written counts it
@@ -190,7 +209,7 @@ void SharpScaler::scaleAcross(const std::uint32_t* from,
   const int sourceEnd = columns_.first[static_cast<std::size_t>(last)] + columns_.count(last);
   const int sourceFirst = columns_.first[static_cast<std::size_t>(columns.first)];
   if (above != nullptr && firstDifference(from, above, sourceFirst, sourceEnd) == sourceEnd) {
-    std::copy(toAbove + columns.first, toAbove + columns.end, to + columns.first);
+    copyPixels(toAbove, columns.first, columns.end, to);
     return;
   }
   if (!blends_.empty()) {
@@ -247,17 +266,16 @@ Region SharpScaler::scale(const std::uint32_t* source,
     const int end = sourceWidth_;
     int x = everything ? 0 : firstDifference(from, shown, 0, end);
     while (x < end) {
-      // A run of changed pixels, and the next ones with fewer than kPieceGap unchanged between.
+      // Changed pixels on to the first kPieceGap unchanged ones, a window of that many a step.
       int last = everything ? end : x + 1;
       for (;;) {
-        while (last < end && from[last] != shown[last])
-          ++last;
-        const int gapEnd = std::min(end, last + kPieceGap);
-        const int next = firstDifference(from, shown, last, gapEnd);
-        if (next == gapEnd) break;
-        last = next + 1;
+        const int stop = std::min(end, last + kPieceGap);
+        int next = firstDifference(from, shown, last, stop);
+        if (next == stop) break;
+        for (last = stop; from[last - 1] == shown[last - 1];)
+          --last;
       }
-      std::copy(from + x, from + last, shown + x);
+      copyPixels(from, x, last, shown);
       addPiece(y, {x, last});
       x = firstDifference(from, shown, std::min(end, last + kPieceGap), end);
     }
@@ -317,7 +335,7 @@ Region SharpScaler::scale(const std::uint32_t* source,
     const std::uint16_t* w = &rows_.weights[static_cast<std::size_t>(rows_.offset[at])];
     for (const RowRange piece : merged_) {
       if (count == 1) {
-        std::copy(from + piece.first, from + piece.end, to + piece.first);
+        copyPixels(from, piece.first, piece.end, to);
       } else if (count == 2) {
         const std::uint32_t* below = from + width;
         const std::uint32_t weight = w[1];

@@ -97,7 +97,11 @@ class SharpScaler {
     int next;
     std::uint32_t weight;
   };
-  std::vector<Blend> blends_;  // per output column when none has more than two taps, else empty
+  std::vector<Blend> blends_;
+  // For each source pixel x, and the end of the row: the first output column whose last tap is x
+  // or later, and the first whose first tap is.
+  std::vector<RowRange>
+      reachAcross_;  // per output column when none has more than two taps, else empty
 
   std::vector<std::uint32_t> shown_;  // the source as last scaled
   std::vector<std::uint32_t> wide_;   // each source row scaled across: sourceHeight x targetWidth
