@@ -57,7 +57,10 @@ inline std::uint64_t mix2(std::uint64_t a, std::uint64_t b, std::uint64_t w) {
 }
 
 // The first x in [x, end) where a and b differ, else end; four pixels a step.
-int firstDifference(const std::uint32_t* a, const std::uint32_t* b, int x, int end) {
+[[gnu::noinline]] int firstDifference(const std::uint32_t* a,
+                                      const std::uint32_t* b,
+                                      int x,
+                                      int end) {
   for (; x + 4 <= end; x += 4) {
     if (((load2(a + x) ^ load2(b + x)) | (load2(a + x + 2) ^ load2(b + x + 2))) != 0) break;
   }
@@ -121,33 +124,20 @@ SharpScaler::SharpScaler(int sourceWidth, int sourceHeight, int targetWidth, int
       sourceHeight_(sourceHeight),
       columns_(sharpTaps(sourceWidth, targetWidth)),
       rows_(sharpTaps(sourceHeight, targetHeight)),
+      reachOf_(static_cast<std::size_t>(sourceWidth) + 1),
       shown_(static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight)),
       wide_(static_cast<std::size_t>(sourceHeight) * static_cast<std::size_t>(targetWidth)),
-      spans_(static_cast<std::size_t>(sourceHeight)),
-      piecesOf_(static_cast<std::size_t>(sourceHeight)) {
-  // reach across, looked up rather than searched: it is asked for every piece.
-  reachAcross_.resize(static_cast<std::size_t>(sourceWidth) + 1);
+      changes_(static_cast<std::size_t>(sourceHeight)) {
   int low = 0;
   int high = 0;
   for (int x = 0; x <= sourceWidth; ++x) {
     while (low < targetWidth &&
-           columns_.first[static_cast<std::size_t>(low)] + columns_.count(low) <= x)
+           columns_.first[static_cast<std::size_t>(low)] + columns_.count(low) <= x) {
       ++low;
+    }
     while (high < targetWidth && columns_.first[static_cast<std::size_t>(high)] < x)
       ++high;
-    reachAcross_[static_cast<std::size_t>(x)] = {low, high};
-  }
-  // Enlarging, every column is one tap or a mix of two: looked up at once.
-  bool twoAtMost = true;
-  for (int x = 0; x < targetWidth && twoAtMost; ++x)
-    twoAtMost = columns_.count(x) <= 2;
-  if (!twoAtMost) return;
-  blends_.reserve(static_cast<std::size_t>(targetWidth));
-  for (int x = 0; x < targetWidth; ++x) {
-    const auto at = static_cast<std::size_t>(x);
-    const bool two = columns_.count(x) == 2;
-    const std::uint16_t* w = &columns_.weights[static_cast<std::size_t>(columns_.offset[at])];
-    blends_.push_back({columns_.first[at], two ? 1 : 0, two ? w[1] : std::uint32_t{0}});
+    reachOf_[static_cast<std::size_t>(x)] = {low, high};
   }
 }
 
@@ -177,49 +167,22 @@ RowRange SharpScaler::reach(const SharpTaps& taps, RowRange changed) {
   return {first, low};
 }
 
-void SharpScaler::addPiece(int y, RowRange differs) {
-  const int first = reachAcross_[static_cast<std::size_t>(differs.first)].first;
-  const RowRange columns{first,
-                         std::max(first, reachAcross_[static_cast<std::size_t>(differs.end)].end)};
-  Span& span = spans_[static_cast<std::size_t>(y)];
-  RowRange& pieces = piecesOf_[static_cast<std::size_t>(y)];
-  // The span reaches from the row's first change to its last, as the region written counts it
-  // (even where a change reaches no column).
-  if (!span.set) span.first = columns.first;
-  span.end = columns.end;
-  span.set = true;
-  if (columns.first >= columns.end) return;
-  if (pieces.first == pieces.end) {
-    pieces = {static_cast<int>(pieces_.size()), static_cast<int>(pieces_.size())};
-  } else if (columns.first <= pieces_.back().end) {
-    pieces_.back().end = std::max(pieces_.back().end, columns.end);
-    return;
-  }
-  pieces_.push_back(columns);
-  ++pieces.end;
+RowRange SharpScaler::reachAcross(int first, int end) const {
+  const int from = reachOf_[static_cast<std::size_t>(first)].first;
+  return {from, std::max(from, reachOf_[static_cast<std::size_t>(end)].end)};
 }
 
 void SharpScaler::scaleAcross(const std::uint32_t* from,
                               const std::uint32_t* above,
                               RowRange columns,
                               std::uint32_t* to,
-                              std::uint32_t* toAbove) const {
+                              const std::uint32_t* toAbove) const {
   // Glyph rows often repeat the row above: then they are copies rather than blends.
   const int last = columns.end - 1;
   const int sourceEnd = columns_.first[static_cast<std::size_t>(last)] + columns_.count(last);
   const int sourceFirst = columns_.first[static_cast<std::size_t>(columns.first)];
   if (above != nullptr && firstDifference(from, above, sourceFirst, sourceEnd) == sourceEnd) {
     copyPixels(toAbove, columns.first, columns.end, to);
-    return;
-  }
-  if (!blends_.empty()) {
-    const Blend* blend = blends_.data();
-    for (int x = columns.first; x < columns.end; ++x) {
-      const Blend b = blend[x];
-      const std::uint32_t left = from[b.first];
-      const std::uint32_t right = from[b.first + b.next];
-      to[x] = left == right ? left : mix(left, right, b.weight);
-    }
     return;
   }
   for (int x = columns.first; x < columns.end; ++x) {
@@ -255,34 +218,44 @@ Region SharpScaler::scale(const std::uint32_t* source,
   // Across: the pieces of each changed source row that differ from what was scaled before, into
   // wide_.
   auto sourceRow = [&](int y) { return source + static_cast<std::ptrdiff_t>(y) * sourcePitch; };
-  auto shownRow = [&](int y) {
-    return shown_.data() + static_cast<std::ptrdiff_t>(y) * sourceWidth_;
-  };
   auto wideRow = [&](int y) { return wide_.data() + static_cast<std::ptrdiff_t>(y) * width; };
-  pieces_.clear();
   for (int y = changed.first; y < changed.end; ++y) {
     const std::uint32_t* from = sourceRow(y);
-    std::uint32_t* shown = shownRow(y);
+    std::uint32_t* shown = shown_.data() + static_cast<std::ptrdiff_t>(y) * sourceWidth_;
+    Changes& row = changes_[static_cast<std::size_t>(y)];
+    RowRange* pieces = row.pieces;
+    int& count = row.count;
     const int end = sourceWidth_;
     int x = everything ? 0 : firstDifference(from, shown, 0, end);
+    const int rowFirst = x;
+    int last = x;
     while (x < end) {
       // Changed pixels on to the first kPieceGap unchanged ones, a window of that many a step.
-      int last = everything ? end : x + 1;
+      last = everything ? end : x + 1;
       for (;;) {
         const int stop = std::min(end, last + kPieceGap);
-        int next = firstDifference(from, shown, last, stop);
-        if (next == stop) break;
+        if (firstDifference(from, shown, last, stop) == stop) break;
         for (last = stop; from[last - 1] == shown[last - 1];)
           --last;
       }
       copyPixels(from, x, last, shown);
-      addPiece(y, {x, last});
+      const RowRange columns = reachAcross(x, last);
+      if (columns.first < columns.end) {
+        // Reach grows with the pixels: a piece that overlaps the last one or finds no room
+        // extends it.
+        if (count > 0 && (columns.first <= pieces[count - 1].end || count == kMaxPieces)) {
+          pieces[count - 1].end = columns.end;
+        } else {
+          pieces[count++] = columns;
+        }
+      }
       x = firstDifference(from, shown, std::min(end, last + kPieceGap), end);
     }
-    const RowRange pieces = piecesOf_[static_cast<std::size_t>(y)];
-    for (int i = pieces.first; i < pieces.end; ++i) {
-      scaleAcross(from, y > 0 ? sourceRow(y - 1) : nullptr, pieces_[static_cast<std::size_t>(i)],
-                  wideRow(y), y > 0 ? wideRow(y - 1) : nullptr);
+    if (rowFirst == end) continue;
+    row.span = reachAcross(rowFirst, last);
+    for (int i = 0; i < count; ++i) {
+      scaleAcross(from, y > 0 ? sourceRow(y - 1) : nullptr, pieces[i], wideRow(y),
+                  y > 0 ? wideRow(y - 1) : nullptr);
     }
   }
 
@@ -295,45 +268,46 @@ Region SharpScaler::scale(const std::uint32_t* source,
     const int first = rows_.first[at];
     const int count = rows_.count(y);
     RowRange columns{width, 0};
-    merged_.clear();
     for (int t = 0; t < count; ++t) {
-      const auto row = static_cast<std::size_t>(first + t);
-      const Span span = spans_[row];
+      const RowRange span = changes_[static_cast<std::size_t>(first + t)].span;
       if (span.first >= span.end) continue;
       columns.first = std::min(columns.first, span.first);
       columns.end = std::max(columns.end, span.end);
-      // Each row's pieces are in order: put in order among the other rows'.
-      const RowRange pieces = piecesOf_[row];
-      const bool others = !merged_.empty();
-      for (int i = pieces.first; i < pieces.end; ++i) {
-        const RowRange piece = pieces_[static_cast<std::size_t>(i)];
-        std::size_t j = merged_.size();
-        merged_.push_back(piece);
-        if (!others) continue;
-        for (; j > 0 && merged_[j - 1].first > piece.first; --j)
-          merged_[j] = merged_[j - 1];
-        merged_[j] = piece;
-      }
     }
     if (columns.first >= columns.end) continue;
     if (lastRow < 0) written.y = y;
     lastRow = y;
     written.x = std::min(written.x, columns.first);
     written.width = std::max(written.width, columns.end);
-    // Overlapping pieces joined.
-    std::size_t joined = 0;
-    for (std::size_t i = 1; i < merged_.size(); ++i) {
-      if (merged_[i].first <= merged_[joined].end) {
-        merged_[joined].end = std::max(merged_[joined].end, merged_[i].end);
-      } else {
-        merged_[++joined] = merged_[i];
-      }
+    // The pieces of one source row or two, each in order, taken in order and joined where they
+    // overlap; more rows (reducing) take all the columns their changes span.
+    const RowRange* upper = &columns;
+    const RowRange* upperEnd = upper + 1;
+    const RowRange* lower = upperEnd;
+    const RowRange* lowerEnd = upperEnd;
+    if (count <= 2) {
+      const Changes* row = &changes_[static_cast<std::size_t>(first)];
+      upper = row[0].pieces;
+      upperEnd = upper + row[0].count;
+      lower = count == 2 ? row[1].pieces : upperEnd;
+      lowerEnd = count == 2 ? lower + row[1].count : upperEnd;
     }
-    if (!merged_.empty()) merged_.resize(joined + 1);
     const std::uint32_t* from = wideRow(first);
     std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y) * targetPitch;
     const std::uint16_t* w = &rows_.weights[static_cast<std::size_t>(rows_.offset[at])];
-    for (const RowRange piece : merged_) {
+    while (upper != upperEnd || lower != lowerEnd) {
+      RowRange piece = lower == lowerEnd || (upper != upperEnd && upper->first <= lower->first)
+                           ? *upper++
+                           : *lower++;
+      for (;;) {
+        if (upper != upperEnd && upper->first <= piece.end) {
+          piece.end = std::max(piece.end, (upper++)->end);
+        } else if (lower != lowerEnd && lower->first <= piece.end) {
+          piece.end = std::max(piece.end, (lower++)->end);
+        } else {
+          break;
+        }
+      }
       if (count == 1) {
         copyPixels(from, piece.first, piece.end, to);
       } else if (count == 2) {
@@ -341,9 +315,9 @@ Region SharpScaler::scale(const std::uint32_t* source,
         const std::uint32_t weight = w[1];
         int x = piece.first;
         for (; x + 2 <= piece.end; x += 2) {
-          const std::uint64_t a = load2(from + x);
-          const std::uint64_t b = load2(below + x);
-          store2(to + x, a == b ? a : mix2(a, b, weight));
+          const std::uint64_t pair = load2(from + x);
+          const std::uint64_t pairBelow = load2(below + x);
+          store2(to + x, pair == pairBelow ? pair : mix2(pair, pairBelow, weight));
         }
         if (x < piece.end) to[x] = from[x] == below[x] ? from[x] : mix(from[x], below[x], weight);
       } else {
@@ -358,8 +332,8 @@ Region SharpScaler::scale(const std::uint32_t* source,
     }
   }
   for (int y = changed.first; y < changed.end; ++y) {
-    spans_[static_cast<std::size_t>(y)] = {};
-    piecesOf_[static_cast<std::size_t>(y)] = {};
+    changes_[static_cast<std::size_t>(y)].span = {};
+    changes_[static_cast<std::size_t>(y)].count = 0;
   }
   if (lastRow < 0) return {};
   written.width -= written.x;

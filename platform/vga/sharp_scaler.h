@@ -81,41 +81,30 @@ class SharpScaler {
   SharpTaps rows_;
   // The output pixels that source pixels `changed` reach along an axis.
   static RowRange reach(const SharpTaps& taps, RowRange changed);
-  // Source pixels `differs` of row y changed: their columns of wide_ become one of its pieces.
-  void addPiece(int y, RowRange differs);
-  // Columns `columns` of a source row into its row of wide_ (`toAbove` that of `above`, the
-  // source row above, or both null).
+  // reach across, looked up.
+  RowRange reachAcross(int first, int end) const;
+  // Columns `columns` of source row `from` into its row of wide_ `to` (`toAbove` that of
+  // `above`, the source row above, or both null).
   void scaleAcross(const std::uint32_t* from,
                    const std::uint32_t* above,
                    RowRange columns,
                    std::uint32_t* to,
-                   std::uint32_t* toAbove) const;
+                   const std::uint32_t* toAbove) const;
 
-  // An output column of one tap (next 0, weight 0) or two, the second by weight.
-  struct Blend {
-    int first;
-    int next;
-    std::uint32_t weight;
-  };
-  std::vector<Blend> blends_;
   // For each source pixel x, and the end of the row: the first output column whose last tap is x
   // or later, and the first whose first tap is.
-  std::vector<RowRange>
-      reachAcross_;  // per output column when none has more than two taps, else empty
-
+  std::vector<RowRange> reachOf_;
   std::vector<std::uint32_t> shown_;  // the source as last scaled
   std::vector<std::uint32_t> wide_;   // each source row scaled across: sourceHeight x targetWidth
   // During a call, per source row: the columns of wide_ from its first change's to its last's,
-  // and the pieces of it that changed (indices into pieces_, in order, apart).
-  struct Span {
-    int first = 0;
-    int end = 0;
-    bool set = false;  // a change seen: first is its first's
+  // and the pieces of those that changed, in order and apart (more than kMaxPieces join the last).
+  static constexpr int kMaxPieces = 8;
+  struct Changes {
+    RowRange span;
+    int count = 0;
+    RowRange pieces[kMaxPieces];
   };
-  std::vector<Span> spans_;
-  std::vector<RowRange> piecesOf_;
-  std::vector<RowRange> pieces_;
-  std::vector<RowRange> merged_;  // the pieces of a target row's source rows, joined
+  std::vector<Changes> changes_;
   bool filled_ = false;
 };
 
