@@ -87,13 +87,17 @@ SharpTaps sharpTaps(int sourceSize, int targetSize) {
   // neighbour k-times image followed by the linear (area) reduction gives the same weights.
   const long long s = sourceSize;
   const long long d = targetSize;
-  SharpTaps taps;
-  taps.first.reserve(static_cast<std::size_t>(targetSize));
-  taps.offset.reserve(static_cast<std::size_t>(targetSize) + 1);
+  // An output pixel takes fewer than S / D + 2 source pixels: S + 2 D weights at most. Written by
+  // index into vectors of their whole size, which is smaller code than growing them.
+  SharpTaps taps{std::vector<int>(static_cast<std::size_t>(targetSize)),
+                 std::vector<int>(static_cast<std::size_t>(targetSize) + 1),
+                 std::vector<std::uint16_t>(static_cast<std::size_t>(s + 2 * d))};
+  std::size_t size = 0;
   for (long long i = 0; i < d; ++i) {
     const long long lo = i * s;
     const long long hi = lo + s;
-    taps.offset.push_back(static_cast<int>(taps.weights.size()));
+    const auto at = static_cast<std::size_t>(i);
+    taps.offset[at] = static_cast<int>(size);
     long long covered = 0;
     int given = 0;
     int first = -1;
@@ -105,17 +109,16 @@ SharpTaps sharpTaps(int sourceSize, int targetSize) {
         if (first < 0) continue;  // a sliver too thin to count, before anything that does
       }
       if (first < 0) first = static_cast<int>(pixel);
-      taps.weights.push_back(static_cast<std::uint16_t>(upTo - given));
+      taps.weights[size++] = static_cast<std::uint16_t>(upTo - given);
       given = upTo;
     }
     // Drop slivers at the end as well.
-    while (taps.weights.size() > static_cast<std::size_t>(taps.offset.back()) + 1 &&
-           taps.weights.back() == 0) {
-      taps.weights.pop_back();
-    }
-    taps.first.push_back(first);
+    while (size > static_cast<std::size_t>(taps.offset[at]) + 1 && taps.weights[size - 1] == 0)
+      --size;
+    taps.first[at] = first;
   }
-  taps.offset.push_back(static_cast<int>(taps.weights.size()));
+  taps.offset[static_cast<std::size_t>(d)] = static_cast<int>(size);
+  taps.weights.erase(taps.weights.begin() + static_cast<std::ptrdiff_t>(size), taps.weights.end());
   return taps;
 }
 
