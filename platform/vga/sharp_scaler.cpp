@@ -75,7 +75,7 @@ inline void copyPixels(const std::uint32_t* from, int first, int end, std::uint3
   std::memcpy(to + first, from + first, static_cast<std::size_t>(end - first) * sizeof *from);
 }
 
-// Changes in a source row closer than this many unchanged pixels (two cells, less a pixel) are
+// Changes in a source row closer than this many unchanged pixels (about two cells) are
 // scaled as one piece: a piece costs look-ups and calls of its own, and a page that changed
 // everywhere has gaps of a few pixels in most rows.
 constexpr int kPieceGap = 16;
