@@ -275,9 +275,9 @@ Region reachOfChanges(const Image& before, const Image& after, int width, int he
 }
 
 // Frames of random changes at many sizes, against the plain average: a few pixels here and
-// there in a row, runs of them, rows made copies of the row above (as a glyph's rows often are),
-// pixels set to what they were, whole rows, nothing; ranges of changed rows wider than the
-// changes, empty or past the picture's edges; rows apart by more than their width in source and
+// there in a row, many along it, runs of them, rows made copies of the row above (as a glyph's rows
+// often are), pixels set to what they were, whole rows, nothing; ranges of changed rows wider than
+// the changes, empty or past the picture's edges; rows apart by more than their width in source and
 // target. Every pixel is compared, the region written must be where the changes reach, and no
 // pixel outside it may be written.
 TEST(SharpScaler, ScatteredChangesGiveThePlainAverage) {
@@ -346,6 +346,9 @@ TEST(SharpScaler, ScatteredChangesGiveThePlainAverage) {
             std::copy(row - c.sourceWidth, row, row);
           } else if (kind == 1) {
             std::fill(row, row + c.sourceWidth, colour());
+          } else if (kind == 4) {
+            for (int x = random(20); x < c.sourceWidth; x += 1 + random(40))
+              row[x] = colour();
           } else {
             const int x = random(c.sourceWidth);
             const int run = std::min(c.sourceWidth - x, 1 + random(kind == 2 ? 30 : 3));
