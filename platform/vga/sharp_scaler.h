@@ -81,10 +81,30 @@ class SharpScaler {
   SharpTaps rows_;
   // The output pixels that source pixels `changed` reach along an axis.
   static RowRange reach(const SharpTaps& taps, RowRange changed);
+  // reach across, looked up.
+  RowRange reachAcross(int first, int end) const;
+  // Columns `columns` of source row `from` into its row of wide_ `to` (`toAbove` that of
+  // `above`, the source row above, or both null).
+  void scaleAcross(const std::uint32_t* from,
+                   const std::uint32_t* above,
+                   RowRange columns,
+                   std::uint32_t* to,
+                   const std::uint32_t* toAbove) const;
 
+  // For each source pixel x, and the end of the row: the first output column whose last tap is x
+  // or later, and the first whose first tap is.
+  std::vector<RowRange> reachOf_;
   std::vector<std::uint32_t> shown_;  // the source as last scaled
   std::vector<std::uint32_t> wide_;   // each source row scaled across: sourceHeight x targetWidth
-  std::vector<RowRange> spans_;       // during a call: the columns of wide_ it changed, per row
+  // During a call, per source row: the columns of wide_ from its first change's to its last's,
+  // and the pieces of those that changed, in order and apart (more than kMaxPieces join the last).
+  static constexpr int kMaxPieces = 8;
+  struct Changes {
+    RowRange span;
+    int count = 0;
+    RowRange pieces[kMaxPieces];
+  };
+  std::vector<Changes> changes_;
   bool filled_ = false;
 };
 

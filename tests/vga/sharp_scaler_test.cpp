@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sharp scaler: nearest neighbour at whole multiples, even strokes at other sizes, only
-// blends of neighbours, and a partial frame the same as a whole one.
+// blends of neighbours, a partial frame the same as a whole one, and every frame of scattered
+// changes the same as a plain weighted average of the taps gives.
 #include "platform/vga/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +14,7 @@
 namespace {
 
 using platform::vga::kSharpWeightTotal;
+using platform::vga::Region;
 using platform::vga::RowRange;
 using platform::vga::SharpScaler;
 using platform::vga::sharpTaps;
@@ -193,6 +196,211 @@ TEST(SharpScaler, ChangedPixelsGiveWhatAWholeFrameGives) {
     EXPECT_LE(rows.height, 4 * height / 40 + 2) << height;
     EXPECT_EQ(again.scale(frames[2].pixels.data(), 72, {0, 40}, out.data(), width),
               platform::vga::Region{});
+  }
+}
+
+// What the scaler must give, pixel by pixel and channel by channel: the average of the column
+// taps of each source row, rounded to the nearest (halves up), then the average of those down the
+// row taps, rounded again.
+std::vector<std::uint32_t> plainAverage(const Image& source, int width, int height) {
+  const auto columns = sharpTaps(source.width, width);
+  const auto rows = sharpTaps(source.height, height);
+  auto average = [](const platform::vga::SharpTaps& taps, int i, auto pixel) {
+    const auto at = static_cast<std::size_t>(i);
+    const int first = taps.first[at];
+    const int count = taps.offset[at + 1] - taps.offset[at];
+    const std::uint16_t* weights = &taps.weights[static_cast<std::size_t>(taps.offset[at])];
+    std::uint32_t sums[4] = {};
+    for (int t = 0; t < count; ++t) {
+      const std::uint32_t value = pixel(first + t);
+      for (int c = 0; c < 4; ++c)
+        sums[c] += weights[t] * ((value >> (8 * c)) & 0xFF);
+    }
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+      out |= ((sums[c] + kSharpWeightTotal / 2) / kSharpWeightTotal) << (8 * c);
+    return out;
+  };
+  std::vector<std::uint32_t> across(static_cast<std::size_t>(width * source.height));
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      across[static_cast<std::size_t>(y * width + x)] =
+          average(columns, x, [&](int sx) { return source.at(sx, y); });
+    }
+  }
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out[static_cast<std::size_t>(y * width + x)] = average(
+          rows, y, [&](int sy) { return across[static_cast<std::size_t>(sy * width + x)]; });
+    }
+  }
+  return out;
+}
+
+// The target pixels that source pixels which differ between `before` and `after` reach: the
+// bounding box of those whose taps take in one of them.
+Region reachOfChanges(const Image& before, const Image& after, int width, int height) {
+  const auto columns = sharpTaps(after.width, width);
+  const auto rows = sharpTaps(after.height, height);
+  auto covers = [](const platform::vga::SharpTaps& taps, int i, auto changed) {
+    const auto at = static_cast<std::size_t>(i);
+    for (int tap = taps.first[at], end = tap + taps.offset[at + 1] - taps.offset[at]; tap < end;
+         ++tap) {
+      if (changed(tap)) return true;
+    }
+    return false;
+  };
+  std::vector<char> reached(static_cast<std::size_t>(width * after.height));
+  for (int y = 0; y < after.height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      reached[static_cast<std::size_t>(y * width + x)] =
+          covers(columns, x, [&](int sx) { return before.at(sx, y) != after.at(sx, y); });
+    }
+  }
+  int left = width, top = height, right = 0, bottom = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!covers(rows, y,
+                  [&](int sy) { return reached[static_cast<std::size_t>(sy * width + x)] != 0; }))
+        continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  if (left >= right) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+// Frames of random changes at many sizes, against the plain average: a few pixels here and
+// there in a row, many along it, runs of them, rows made copies of the row above (as a glyph's rows
+// often are), pixels set to what they were, whole rows, nothing; ranges of changed rows wider than
+// the changes, empty or past the picture's edges; rows apart by more than their width in source and
+// target. Every pixel is compared, the region written must be where the changes reach, and no
+// pixel outside it may be written.
+TEST(SharpScaler, ScatteredChangesGiveThePlainAverage) {
+  struct Case {
+    int sourceWidth, sourceHeight, width, height, frames;
+  };
+  const Case cases[] = {
+      {72, 40, 133, 100, 40},     // enlarging by fractions
+      {72, 40, 144, 80, 30},      // whole multiples
+      {72, 40, 216, 40, 30},      // three times across, as tall
+      {80, 30, 80, 30, 30},       // the same size
+      {80, 30, 57, 21, 30},       // reducing by fractions
+      {80, 30, 40, 10, 30},       // reducing by whole divisors
+      {90, 48, 97, 31, 30},       // wider and lower
+      {45, 50, 30, 130, 30},      // narrower and taller
+      {64, 20, 1, 1, 20},         // down to one pixel
+      {64, 20, 150, 1, 20},       // one row
+      {64, 20, 1, 50, 20},        // one column
+      {1, 1, 7, 5, 10},           // from one pixel
+      {1, 20, 3, 47, 10},         // from one column
+      {50, 1, 123, 2, 10},        // from one row
+      {188, 108, 348, 270, 20},   // a quarter of the page's picture to a quarter of the canvas
+      {752, 432, 1392, 1080, 2},  // the page's picture to a 1920x1080 screen's canvas
+      {752, 432, 896, 691, 2},    // and to the window's size
+  };
+  std::uint32_t state = 2024;
+  auto random = [&](int n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+  };
+  // Few colours, so that neighbours are often equal, as in text; now and then any colour.
+  const std::uint32_t palette[] = {0xFF0000AA, 0xFFFFFF55, 0xFF000000, 0xFFAAAAAA, 0x00FFFFFF};
+  auto colour = [&]() {
+    return random(8) == 0 ? static_cast<std::uint32_t>(random(1 << 16)) << 16 | random(1 << 16)
+                          : palette[random(5)];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height);
+    const int sourcePitch = c.sourceWidth + random(3);
+    const int pitch = c.width + random(3);
+    Image source{
+        c.sourceWidth, c.sourceHeight,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(c.sourceWidth * c.sourceHeight))};
+    for (auto& pixel : source.pixels)
+      pixel = random(4) == 0 ? colour() : palette[0];
+    Image shown = source;  // as the scaler last saw it
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(pitch * c.height), 0xDEADBEEF);
+    std::vector<std::uint32_t> pitched(static_cast<std::size_t>(sourcePitch * c.sourceHeight));
+    SharpScaler scaler(c.sourceWidth, c.sourceHeight, c.width, c.height);
+    bool whole = true;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      // Changes within the rows [first, end); the range given may be wider.
+      const int first = random(c.sourceHeight);
+      const int end = std::min(c.sourceHeight, first + 1 + random(1 + c.sourceHeight / 3));
+      RowRange given{first - random(3), end + random(3)};
+      if (random(10) == 0) given = {first, first};  // nothing told, nothing changed
+      if (given.end > given.first) {
+        for (int changes = random(12); changes > 0; --changes) {
+          const int y = given.first + random(given.end - given.first);
+          if (y < 0 || y >= c.sourceHeight) continue;
+          std::uint32_t* row = &source.pixels[static_cast<std::size_t>(y * c.sourceWidth)];
+          const int kind = random(10);
+          if (kind == 0 && y > 0) {
+            std::copy(row - c.sourceWidth, row, row);
+          } else if (kind == 1) {
+            std::fill(row, row + c.sourceWidth, colour());
+          } else if (kind == 4) {
+            for (int x = random(20); x < c.sourceWidth; x += 1 + random(40))
+              row[x] = colour();
+          } else {
+            const int x = random(c.sourceWidth);
+            const int run = std::min(c.sourceWidth - x, 1 + random(kind == 2 ? 30 : 3));
+            const std::uint32_t paint = kind == 3 ? row[x] : colour();
+            std::fill(row + x, row + x + run, paint);
+          }
+        }
+      }
+      if (frame == c.frames / 2 && random(2) == 0) {
+        scaler.forget();
+        whole = true;
+      }
+      for (int y = 0; y < c.sourceHeight; ++y) {
+        std::copy(source.pixels.begin() + y * c.sourceWidth,
+                  source.pixels.begin() + (y + 1) * c.sourceWidth,
+                  pitched.begin() + y * sourcePitch);
+      }
+      const Region expected = whole ? Region{0, 0, c.width, c.height}
+                                    : reachOfChanges(shown, source, c.width, c.height);
+      // What lies outside the region, the pitch's spare pixels too, is marked: it must stay so.
+      auto outside = [&](int x, int y) {
+        return x < expected.x || x >= expected.x + expected.width || y < expected.y ||
+               y >= expected.y + expected.height || x >= c.width;
+      };
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < pitch; ++x) {
+          if (outside(x, y)) target[static_cast<std::size_t>(y * pitch + x)] ^= 0x5A5A5A5A;
+        }
+      }
+      const Region written = scaler.scale(pitched.data(), sourcePitch, given, target.data(), pitch);
+      ASSERT_EQ(written, expected);
+      const std::vector<std::uint32_t> average = plainAverage(source, c.width, c.height);
+      int overwritten = 0;
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < pitch; ++x) {
+          std::uint32_t& pixel = target[static_cast<std::size_t>(y * pitch + x)];
+          if (outside(x, y)) {
+            const bool marked =
+                (pixel ^ 0x5A5A5A5A) ==
+                (x < c.width ? average[static_cast<std::size_t>(y * c.width + x)] : 0xDEADBEEF);
+            overwritten += !marked;
+            pixel ^= 0x5A5A5A5A;
+          }
+          if (x < c.width) wrong += pixel != average[static_cast<std::size_t>(y * c.width + x)];
+        }
+      }
+      ASSERT_EQ(overwritten, 0);
+      ASSERT_EQ(wrong, 0);
+      shown = source;
+      whole = false;
+    }
   }
 }
 
