@@ -249,6 +249,19 @@ test('the store keeps the runs of the 10 best games and the last 20, and shows t
   assert.deepEqual(rows.map((row) => row[1]), ['1002', '1001', '1000', '0', '0', '0', '0', '0', '0', '0']);
   assert.equal(rows[2][3], '<b>00:03</b>');
   assert.equal(await page.locator('#kept-rows b').count(), 0);
+
+  // A run played prunes the store at its first store, as the native table does as a run starts:
+  // the 16th run is then no longer one of the last 20, and goes; the best games' runs and the
+  // other last runs stay.
+  await page.click('#kept-close');
+  await playToGameOver(page);
+  const played = await storedRuns(page, (stored) =>
+      stored.some((run) => run.started > runs.at(-1).started && run.games.length === 1) &&
+      !stored.some((run) => run.started === runs[15].started));
+  const left = played.map((run) => runs.findIndex((r) => r.started === run.started));
+  for (const i of [0, 1, 2, ...Array.from({ length: 19 }, (_, k) => 16 + k)]) {
+    assert.ok(left.includes(i), `run ${i + 1} is kept: ${left}`);
+  }
   assert.deepEqual(errors, []);
 });
 
