@@ -96,9 +96,13 @@
   function placeCanvas(left, top, width, height) {
     const ratio = window.devicePixelRatio || 1;
     place(canvas, left, top, width, height);
-    canvas.dataset.deviceWidth = String(Math.round(width * ratio));
-    canvas.dataset.deviceHeight = String(Math.round(height * ratio));
-    window.dispatchEvent(new Event('slivo-canvas'));  // the program reads the size again
+    const deviceWidth = String(Math.round(width * ratio));
+    const deviceHeight = String(Math.round(height * ratio));
+    if (deviceWidth !== canvas.dataset.deviceWidth || deviceHeight !== canvas.dataset.deviceHeight) {
+      canvas.dataset.deviceWidth = deviceWidth;
+      canvas.dataset.deviceHeight = deviceHeight;
+      window.dispatchEvent(new Event('slivo-canvas'));  // the program reads the size again
+    }
     placeCursor();
   }
 

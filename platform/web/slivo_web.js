@@ -247,15 +247,13 @@ mergeInto(LibraryManager.library, {
       SlivoWeb.padsSeen = true;
       SlivoWeb.wakeUp();
     });
+    // page.js tells of a new size of the canvas, whatever laid the page out again (a resize, a
+    // turned phone, fullscreen, a button shown): the program draws at it at once.
     window.addEventListener('slivo-canvas', function() {
       SlivoWeb.size = null;
       SlivoWeb.wakeUp();
     });
-    // page.js lays the page out first, on the same events: the program then finds the new size.
-    window.addEventListener('resize', SlivoWeb.wakeUp);
     window.addEventListener('slivo-offer', SlivoWeb.wakeUp);  // page.js offers a recording
-    document.addEventListener('fullscreenchange', SlivoWeb.wakeUp);
-    if (window.visualViewport) window.visualViewport.addEventListener('resize', SlivoWeb.wakeUp);
     window.addEventListener('gamepaddisconnected', lookForPads);
     // A page that loses the focus hears no key going up: nothing keeps repeating meanwhile.
     window.addEventListener('blur', function() {
